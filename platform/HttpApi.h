@@ -1,0 +1,65 @@
+// A synchronous HTTP client in the shape of the platform's call table: a
+// client, a connection per host, a GET request per resource, then the body
+// read in pieces. A call that fails returns 0 or false and leaves its error
+// code as the thread's last error (SystemApi::LastError).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A client, connection or request handle; 0 is none.
+using HttpHandle = uintptr_t;
+
+namespace HttpAccess {
+constexpr uint32_t DefaultProxy = 0;  // the system's proxy settings
+constexpr uint32_t NoProxy = 1;
+}  // namespace HttpAccess
+
+// Error codes left as the last error.
+namespace HttpError {
+constexpr uint32_t Timeout = 12002;
+constexpr uint32_t InvalidUrl = 12005;
+constexpr uint32_t UnrecognizedScheme = 12006;
+constexpr uint32_t NameNotResolved = 12007;
+constexpr uint32_t OperationCancelled = 12017;
+constexpr uint32_t IncorrectHandleState = 12019;
+constexpr uint32_t ConnectionError = 12030;
+constexpr uint32_t CannotConnect = 12029;
+constexpr uint32_t InvalidServerResponse = 12152;
+constexpr uint32_t SecureFailure = 12175;
+constexpr uint32_t HeaderNotFound = 12150;
+constexpr uint32_t OutOfMemory = 8;
+constexpr uint32_t InvalidParameter = 87;
+constexpr uint32_t InvalidHandle = 6;
+}  // namespace HttpError
+
+enum class UrlPart { Scheme, Host, Port, Path };
+
+// Request flags.
+constexpr uint32_t HttpFlagEscapePercent = 0x00000004;
+constexpr uint32_t HttpFlagSecure = 0x00800000;
+// Header flag: add the header.
+constexpr uint32_t HttpAddHeader = 0x20000000;
+
+class HttpApi {
+ public:
+  virtual ~HttpApi() = default;
+
+  virtual HttpHandle Open(const char* userAgent, uint32_t accessType) = 0;
+  // One part of a URL into out: the scheme, the host, the port as digits
+  // ("" when the URL names none), or the path with its query ("/" when empty).
+  virtual bool CrackUrl(const char* url, UrlPart part, char* out, size_t size) = 0;
+  virtual HttpHandle Connect(HttpHandle client, const char* host, uint16_t port) = 0;
+  virtual HttpHandle OpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags) = 0;
+  // headers holds one or more "Name: value" lines.
+  virtual bool AddRequestHeaders(HttpHandle request, const char* headers, uint32_t flags) = 0;
+  // Sends the request; a rejected certificate or a refused connection fails here.
+  virtual bool SendRequest(HttpHandle request) = 0;
+  virtual bool ReceiveResponse(HttpHandle request) = 0;
+  virtual bool QueryStatusCode(HttpHandle request, uint32_t* code) = 0;
+  // How many body bytes can be read now without waiting for the network
+  // (waiting for at least one first); 0 when the body has ended.
+  virtual bool QueryDataAvailable(HttpHandle request, uint32_t* available) = 0;
+  virtual bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) = 0;
+  virtual void CloseHandle(HttpHandle handle) = 0;
+};
