@@ -1,0 +1,67 @@
+// The design manager: loads the design manifest and applies its design sets
+// to the target database, one element at a time, then makes sure the
+// database has a default view. It owns the manifest, the resource loader and
+// the DXL importer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "design/DesignManifest.h"
+#include "platform/NotesTypes.h"
+
+class ExecEnvironment;
+class KVResourceLoader;
+
+class DesignManager {
+ public:
+  explicit DesignManager(ExecEnvironment* environment);
+  ~DesignManager();
+  DesignManager(const DesignManager&) = delete;
+  DesignManager& operator=(const DesignManager&) = delete;
+
+  // Loading (lifecycle and manifest).
+  int LoadManifest(const char* source);
+  int ParseManifest(const char* text);
+  void DiscardManifest();
+  void GetVersionText(char buffer[50]);
+  void GetDatabaseTitle(char buffer[128]);
+
+  // Applying the design sets.
+  int ApplyAllDesignSets();
+  int ApplyDesignSet(DbHandle database, const char* setName);
+  DesignSet* FindDesignSet(const char* name);
+
+  // One element.
+  int UpdateDesignElement(DesignElement* element, DbHandle database, CollectionHandle collection);
+  int PreProcessElement(DbHandle database, DesignElement* element);
+  int CreateImporter();
+  void LogImporterLog();
+  int FindDesignElement(CollectionHandle collection, DesignElement* element, uint16_t noteClass,
+                        DbHandle database, NoteId* found);
+  int PostProcessElement(NoteId id, DesignElement* element, uint16_t noteClass, DbHandle database,
+                         CollectionHandle collection);
+  void FixAgentSchedule(NoteId id, DbHandle database);
+  int RebuildDesignCollection(DbHandle database);
+
+  // The default view.
+  void EnsureDefaultView(DbHandle database);
+  NoteId FindFirstView(DbHandle database);
+  int CreateDefaultView(DbHandle database);
+
+  DesignManifest* Manifest() const { return Manifest_.get(); }
+  int32_t SetsApplied() const { return SetsApplied_; }
+  int32_t ElementsAdded() const { return ElementsAdded_; }
+  int32_t ElementsSkipped() const { return ElementsSkipped_; }
+
+ private:
+  std::unique_ptr<DesignManifest> Manifest_;
+  // Values of the DXL importer's properties 2, 5, 7, 6, 8 and 9.
+  int32_t ImporterSettings_[6] = {6, 1, 0, 0, 1, 1};
+  ExecEnvironment* Environment_;
+  std::unique_ptr<KVResourceLoader> Loader_;
+  ImporterHandle Importer_ = 0;
+  int32_t SetsApplied_ = 0;
+  int32_t ElementsAdded_ = 0;
+  int32_t ElementsSkipped_ = 0;
+};

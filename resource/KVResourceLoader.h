@@ -1,0 +1,48 @@
+// The resource loader: turns a resource source (an application resource "#...",
+// a local file, or a URL) into bytes, loaded whole into a memory block or
+// read on demand through OnDemandRead.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/HttpApi.h"
+#include "platform/NotesTypes.h"
+
+class ExecEnvironment;
+class KVResource;
+
+// Source types.
+namespace SourceType {
+constexpr int32_t Application = 1;
+constexpr int32_t File = 2;
+constexpr int32_t Url = 3;
+constexpr int32_t Unrecognised = 6;
+}  // namespace SourceType
+
+int32_t ClassifySource(const char* source);
+
+// The DXL importer's read callback: at most length bytes into buffer; 0 ends
+// the input (and follows any logged failure).
+uint32_t OnDemandRead(unsigned char* buffer, uint32_t length, void* resource);
+
+class KVResourceLoader {
+ public:
+  explicit KVResourceLoader(ExecEnvironment* environment);
+  ~KVResourceLoader();
+  KVResourceLoader(const KVResourceLoader&) = delete;
+  KVResourceLoader& operator=(const KVResourceLoader&) = delete;
+
+  // The whole content in an unlocked memory block owned by the caller, or 0.
+  MemHandle Load(const char* source);
+  // A prepared resource, nothing read yet; give it back through Dispose.
+  KVResource* LoadOnDemand(const char* source);
+  void Dispose(KVResource* resource);
+  // Up to size bytes of the resource's HTTP body; 0 at the end or after a failure.
+  uint32_t ReadHttp(unsigned char* buffer, uint32_t size, KVResource* resource);
+
+  ExecEnvironment* Environment() const { return Environment_; }
+
+ private:
+  ExecEnvironment* Environment_;
+  HttpHandle Client_ = 0;
+};
