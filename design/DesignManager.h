@@ -13,6 +13,17 @@
 class ExecEnvironment;
 class KVResourceLoader;
 
+// Shown each manifest text a load brings, before it is parsed, so that a
+// manifest check can look at the bytes as written.
+class ManifestTextObserver {
+ public:
+  // size bytes of text, followed by two zero bytes.
+  virtual void ManifestTextLoaded(const char* text, uint32_t size) = 0;
+
+ protected:
+  ~ManifestTextObserver() = default;
+};
+
 class DesignManager {
  public:
   explicit DesignManager(ExecEnvironment* environment);
@@ -26,6 +37,10 @@ class DesignManager {
   void DiscardManifest();
   void GetVersionText(char buffer[50]);
   void GetDatabaseTitle(char buffer[128]);
+  // The line of the text (numbered as an editor numbers it, blank lines
+  // included) that the last parse handled last; 0 when it handled none.
+  int32_t LastParsedLine() const { return LastParsedLine_; }
+  void ObserveManifestText(ManifestTextObserver* observer) { TextObserver_ = observer; }
 
   // Applying the design sets.
   int ApplyAllDesignSets();
@@ -55,6 +70,15 @@ class DesignManager {
   int32_t ElementsSkipped() const { return ElementsSkipped_; }
 
  private:
+  // How one element's update ended, before its transaction is committed.
+  enum class ElementOutcome { Added, Skipped, Dropped, Failed };
+  // The element's work inside its transaction; discard is set when the
+  // manifest must go once the transaction has ended, replaced when a note
+  // was deleted on the way.
+  ElementOutcome UpdateElementInTransaction(DesignElement* element, DbHandle database, CollectionHandle collection,
+                                            bool* discard, bool* replaced);
+  void DeleteImporter();
+
   std::unique_ptr<DesignManifest> Manifest_;
   // Values of the DXL importer's properties 2, 5, 7, 6, 8 and 9.
   int32_t ImporterSettings_[6] = {6, 1, 0, 0, 1, 1};
@@ -64,4 +88,6 @@ class DesignManager {
   int32_t SetsApplied_ = 0;
   int32_t ElementsAdded_ = 0;
   int32_t ElementsSkipped_ = 0;
+  int32_t LastParsedLine_ = 0;
+  ManifestTextObserver* TextObserver_ = nullptr;
 };

@@ -1,0 +1,101 @@
+// Applying the manifest's design sets in order, each over the database's
+// design collection, which is opened once a set and repaired when it is
+// missing. The first failure ends the design work.
+#include <cstring>
+
+#include "design/DesignManager.h"
+#include "platform/NotesApi.h"
+#include "runtime/ExecEnvironment.h"
+#include "runtime/Logging.h"
+
+namespace {
+
+constexpr uint16_t OpenExisting = 4;
+constexpr uint16_t OpenCreating = 0;
+
+}  // namespace
+
+int DesignManager::ApplyAllDesignSets() {
+  for (int i = 0; Manifest_ != nullptr && i < MaxDesignSets; ++i) {
+    const DesignSet* set = Manifest_->Sets[i].get();
+    if (set == nullptr) break;
+    // The set's name is copied: a failure discards the manifest, set and all.
+    char name[sizeof set->Name];
+    memcpy(name, set->Name, sizeof name);
+    if (!ApplyDesignSet(Environment_->RepositoryDatabase, name) || Manifest_ == nullptr) return 0;
+  }
+  return 1;
+}
+
+int DesignManager::ApplyDesignSet(DbHandle database, const char* setName) {
+  if (Manifest_ == nullptr) return 1;
+  NotesApi& notes = Environment_->Notes();
+  LogVerboseF(Environment_, 0, "KVR5519I: Processing a request to apply Design Set: %s to the repository.", setName);
+
+  CollectionHandle collection = 0;
+  NotesStatus status =
+      notes.CollectionOpen(database, database, SpecialNote::DesignCollection, OpenExisting, &collection);
+  if (StatusCode(status) != 0) {
+    LogMessageF(Environment_, 0, "KVR5613E: Failed to open design collection in database.");
+    LogStatusText(Environment_, status);
+    uint16_t flags = OpenExisting;
+    if (StatusCode(status) == Err::CollectionMissing) {
+      LogMessageF(Environment_, 0, "KVR5638W: Attempting to fix database design collection by creating collection.");
+      flags = OpenCreating;
+    } else if (StatusCode(status) == Err::NoteMissing) {
+      LogMessageF(Environment_, 0,
+                  "KVR5637W: Attempting to fix database design collection by creating collection note.");
+      if (!RebuildDesignCollection(database)) {
+        LogMessageF(Environment_, 0, "KVR5636E: Failed to create/rebuild design collection in database.");
+        return 0;
+      }
+    } else {
+      return 0;
+    }
+    collection = 0;
+    status = notes.CollectionOpen(database, database, SpecialNote::DesignCollection, flags, &collection);
+    if (StatusCode(status) != 0) {
+      LogMessageF(Environment_, 0, "KVR5613E: Failed to open design collection in database.");
+      LogStatusText(Environment_, status);
+      return 0;
+    }
+  }
+
+  DesignSet* set = FindDesignSet(setName);
+  if (set == nullptr) {
+    LogMessageF(Environment_, 0, "KVR5520E: Design Set '%s' could not be located in the loaded design manifest.",
+                setName);
+    notes.CollectionClose(collection);
+    return 1;
+  }
+  ++SetsApplied_;
+
+  for (int i = 0; i < MaxDesignElements; ++i) {
+    // A failed element may discard the manifest; the set is not touched after that.
+    DesignElement* element = set->Elements[i].get();
+    if (element == nullptr) break;
+    if (!UpdateDesignElement(element, database, collection) || Manifest_ == nullptr) {
+      notes.CollectionClose(collection);
+      return 0;
+    }
+  }
+
+  status = notes.CollectionClose(collection);
+  if (StatusCode(status) != 0) {
+    LogMessageF(Environment_, 0, "KVR5620E: Failed to close design collection in database.");
+    LogStatusText(Environment_, status);
+    return 0;
+  }
+  LogVerboseF(Environment_, 0, "KVR5521I: Completed a request to apply Design Set: %s to the repository.", setName);
+  return 1;
+}
+
+DesignSet* DesignManager::FindDesignSet(const char* name) {
+  if (Manifest_ == nullptr) return nullptr;
+  for (int i = 0; i < MaxDesignSets; ++i) {
+    DesignSet* set = Manifest_->Sets[i].get();
+    if (set == nullptr) break;
+    if (strcmp(set->Name, name) == 0) return set;
+  }
+  return nullptr;
+}

@@ -1,0 +1,239 @@
+// Bringing one design element into the database: the existing note is left
+// alone or replaced, the DXL is imported on demand, and the new note is found
+// again and post-processed. The whole update of an element happens in one
+// transaction of the database, so a failure leaves the design as it was.
+#include "design/DesignManager.h"
+#include "platform/NotesApi.h"
+#include "resource/KVResourceLoader.h"
+#include "runtime/ExecEnvironment.h"
+#include "runtime/Logging.h"
+
+namespace {
+
+constexpr int32_t DesignTrace = 24;
+constexpr uint16_t DeleteFlags = 1;
+constexpr uint32_t ImporterLogProperty = 11;
+// The importer properties, in the order they are set; the values are the
+// manager's importer settings in the same order.
+constexpr uint32_t ImporterProperties[6] = {2, 5, 7, 6, 8, 9};
+constexpr size_t MaxLogLine = 511;
+
+}  // namespace
+
+int DesignManager::UpdateDesignElement(DesignElement* element, DbHandle database, CollectionHandle collection) {
+  NotesApi& notes = Environment_->Notes();
+  LogTraceF(Environment_, DesignTrace, "KVR5522T: Attempting to update design element: %s in the repository.",
+            element->Name);
+
+  NotesStatus status = notes.TransactionBegin(database);
+  if (StatusCode(status) != 0) {
+    LogMessageF(Environment_, 0, "KVR5580E: Unable to begin a transaction for Design Element '%s' in the repository.",
+                element->Name);
+    LogStatusText(Environment_, status);
+    return 0;
+  }
+  bool discard = false;
+  bool replaced = false;
+  ElementOutcome outcome = UpdateElementInTransaction(element, database, collection, &discard, &replaced);
+
+  if (outcome != ElementOutcome::Failed) {
+    status = notes.TransactionCommit(database);
+    if (StatusCode(status) == 0) {
+      if (outcome == ElementOutcome::Added) ++ElementsAdded_;
+      if (outcome == ElementOutcome::Skipped) ++ElementsSkipped_;
+      return 1;
+    }
+    LogMessageF(Environment_, 0, "KVR5581E: Unable to commit the update of Design Element '%s' to the repository.",
+                element->Name);
+    LogStatusText(Environment_, status);
+  }
+  status = notes.TransactionRollback(database);
+  if (StatusCode(status) != 0) {
+    LogMessageF(Environment_, 0, "KVR5582E: Unable to roll back the update of Design Element '%s' in the repository.",
+                element->Name);
+    LogStatusText(Environment_, status);
+  } else if (replaced) {
+    LogMessageF(Environment_, 0,
+                "KVR5584W: The update of Design Element '%s' was rolled back, the repository keeps its previous design.",
+                element->Name);
+  }
+  // The element belongs to the manifest: nothing may touch it after this.
+  if (discard) DiscardManifest();
+  return 0;
+}
+
+DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignElement* element, DbHandle database,
+                                                                        CollectionHandle collection, bool* discard,
+                                                                        bool* replaced) {
+  NotesApi& notes = Environment_->Notes();
+  const uint16_t noteClass = ElementNoteClass(element->Type);
+  const bool lookedFor = ElementIsLookedFor(element->Type);
+
+  if (element->Type == ElementType::HelpAbout || element->Type == ElementType::HelpUsing) {
+    if (!PreProcessElement(database, element)) {
+      LogMessageF(Environment_, 0, "KVR5555W: Pre-processing failed for Design Element '%s', skipping element.",
+                  element->Name);
+      return ElementOutcome::Dropped;
+    }
+    *replaced = true;
+  }
+
+  if (lookedFor) {
+    NoteId existing = 0;
+    if (!FindDesignElement(collection, element, noteClass, database, &existing)) {
+      LogMessageF(Environment_, 0, "KVR5566E: Failed to check for existing Design Element '%s' [UNID: '%s'].",
+                  element->Name, element->Unid);
+      return ElementOutcome::Failed;
+    }
+    if (existing == 0 && (element->Options & ElementOptionRequireUnidMatch) != 0) {
+      LogMessageF(Environment_, 0, "KVR5567E: Failed to find match for required Design Element '%s' [UNID: '%s'].",
+                  element->Name, element->Unid);
+      return ElementOutcome::Failed;
+    }
+    if (existing != 0 && Environment_->Settings->UpdateDesign == 0) {
+      LogVerboseF(Environment_, 0, "KVR5545I: Skipping Design Element '%s', already in the repository.",
+                  element->Name);
+      return ElementOutcome::Skipped;
+    }
+    if (existing != 0) {
+      NotesStatus status = notes.NoteDelete(database, existing, DeleteFlags);
+      if (StatusCode(status) != 0) {
+        LogMessageF(Environment_, 0, "KVR5554E: Unable to delete the '%s' note.", element->Name);
+        LogStatusText(Environment_, status);
+        return ElementOutcome::Failed;
+      }
+      *replaced = true;
+    }
+  }
+
+  if (Importer_ == 0 && !CreateImporter()) {
+    LogMessageF(Environment_, 0, "KVR5522E: Unable to create a valid DXL Importer.");
+    *discard = true;
+    return ElementOutcome::Failed;
+  }
+
+  // A manifest parsed without a load has no loader yet.
+  if (Loader_ == nullptr) Loader_ = std::make_unique<KVResourceLoader>(Environment_);
+  KVResource* resource = Loader_->LoadOnDemand(element->Url);
+  if (resource == nullptr) {
+    LogMessageF(Environment_, 0, "KVR5583E: No DXL could be prepared for Design Element '%s' from its URL.",
+                element->Name);
+    DeleteImporter();
+    *discard = true;
+    return ElementOutcome::Failed;
+  }
+
+  NotesStatus status = notes.DXLImport(Importer_, OnDemandRead, database, resource);
+  if (StatusCode(status) != 0) {
+    LogMessageF(Environment_, 0, "KVR5525E: DXLImport of Design Element '%s' failed.", element->Name);
+    LogStatusText(Environment_, status);
+    LogImporterLog();
+    Loader_->Dispose(resource);
+    DeleteImporter();
+    *discard = true;
+    return ElementOutcome::Failed;
+  }
+  if (notes.DXLImporterLoggedError(Importer_)) {
+    LogMessageF(Environment_, 0, "KVR5573E: XML import of Design Element '%s' suffered import errors.",
+                element->Name);
+    LogImporterLog();
+    Loader_->Dispose(resource);
+    DeleteImporter();
+    *discard = true;
+    return ElementOutcome::Failed;
+  }
+  Loader_->Dispose(resource);
+  LogMessageF(Environment_, 0, "KVR5568I: Design Element '%s' completed import process.", element->Name);
+
+  NoteId imported = 0;
+  if (lookedFor) {
+    if (!FindDesignElement(collection, element, noteClass, database, &imported) || imported == 0) {
+      LogMessageF(Environment_, 0, "KVR5561E: Unable to find newly imported Design Element '%s'.", element->Name);
+      DeleteImporter();
+      *discard = true;
+      return ElementOutcome::Failed;
+    }
+    LogTraceF(Environment_, DesignTrace, "KVR5564T: Check for newly imported Design Element '%s' found Note ID: 0x%.4X.",
+              element->Name, imported);
+  }
+
+  if (!PostProcessElement(imported, element, noteClass, database, collection)) {
+    LogMessageF(Environment_, 0, "KVR5546W: Post-processing failed for Design Element '%s'.", element->Name);
+    DeleteImporter();
+    *discard = true;
+    return ElementOutcome::Failed;
+  }
+  return ElementOutcome::Added;
+}
+
+int DesignManager::PreProcessElement(DbHandle database, DesignElement* element) {
+  const NoteId replaced = element->Type == ElementType::HelpAbout ? SpecialNote::About : SpecialNote::Using;
+  NotesStatus status = Environment_->Notes().NoteDelete(database, replaced, DeleteFlags);
+  if (StatusCode(status) == 0 || StatusCode(status) == Err::NoteMissing) return 1;
+  LogMessageF(Environment_, 0, "KVR5554E: Unable to delete the '%s' note.", element->Name);
+  LogStatusText(Environment_, status);
+  return 0;
+}
+
+int DesignManager::CreateImporter() {
+  NotesApi& notes = Environment_->Notes();
+  ImporterHandle importer = 0;
+  NotesStatus status = notes.DXLCreateImporter(&importer);
+  if (StatusCode(status) != 0) {
+    LogMessageF(Environment_, 0, "KVR5523E: DXLCreateImporter call failed.");
+    LogStatusText(Environment_, status);
+    return 0;
+  }
+  Importer_ = importer;
+  for (int i = 0; i < 6; ++i) {
+    status = notes.DXLSetImporterProperty(Importer_, ImporterProperties[i], ImporterSettings_[i]);
+    if (StatusCode(status) != 0) {
+      LogMessageF(Environment_, 0, "KVR5524E: Unable to set a DXL Importer property %d to %d.",
+                  int(ImporterProperties[i]), int(ImporterSettings_[i]));
+      LogStatusText(Environment_, status);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void DesignManager::LogImporterLog() {
+  NotesApi& notes = Environment_->Notes();
+  if (!notes.DXLImporterLoggedError(Importer_)) return;
+  MemHandle log = 0;
+  NotesStatus status = notes.DXLGetImporterProperty(Importer_, ImporterLogProperty, &log);
+  if (StatusCode(status) != 0) {
+    LogMessageF(Environment_, 0, "KVR5526E: Unable to get the DXL Importer Log Handle.");
+    LogStatusText(Environment_, status);
+    return;
+  }
+  const auto* text = static_cast<const char*>(notes.MemLock(log));
+  // The walk stops at the terminating zero, or at the end of the block if it has none.
+  const uint32_t size = text != nullptr ? notes.MemSize(log) : 0;
+  char line[MaxLogLine + 1];
+  size_t length = 0;
+  for (uint32_t i = 0; i < size && text[i] != 0; ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      line[length] = 0;
+      Environment_->LogMessage(line, 0);
+      length = 0;
+      // The LF of a CR LF pair goes with the CR.
+      if (c == '\r' && i + 1 < size && text[i + 1] != 0) ++i;
+      continue;
+    }
+    if (length == MaxLogLine) {
+      line[length] = 0;
+      Environment_->LogMessage(line, 0);
+      length = 0;
+    }
+    line[length++] = c;
+  }
+  notes.MemUnlock(log);
+  notes.MemFree(log);
+}
+
+void DesignManager::DeleteImporter() {
+  if (Importer_ != 0) Environment_->Notes().DXLDeleteImporter(Importer_);
+  Importer_ = 0;
+}
