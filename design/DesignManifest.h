@@ -8,6 +8,12 @@
 constexpr int MaxDesignSets = 256;
 constexpr int MaxDesignElements = 256;
 
+// The longest values the records hold, in characters.
+constexpr int MaxManifestNameLength = 59;
+constexpr int MaxManifestVersionLength = 29;
+constexpr int MaxElementUnidLength = 32;
+constexpr int MaxElementUrlLength = 255;
+
 // Element types, by the number a TYPE value gives.
 namespace ElementType {
 constexpr int32_t None = 0;

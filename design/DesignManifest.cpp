@@ -1,0 +1,58 @@
+// The element type table: TYPE names, the note class each type is searched
+// under, and which types are searched for at all.
+#include "design/DesignManifest.h"
+
+#include <cstring>
+
+#include "platform/NotesTypes.h"
+
+namespace {
+
+struct ElementTypeRow {
+  const char* Name;
+  uint16_t NoteClass;
+  bool LookedFor;
+};
+
+// Indexed by type number; row 0 is an element line without TYPE.
+constexpr ElementTypeRow ElementTypes[] = {
+    {"", NoteClass::All, true},
+    {"PAGE", NoteClass::All, true},
+    {"VIEW", NoteClass::View, true},
+    {"FORM", NoteClass::Form, true},
+    {"SUBFORM", NoteClass::Form, true},
+    {"FRAMESET", NoteClass::All, true},
+    {"AGENT", NoteClass::Filter, true},
+    {"IMAGERESOURCE", NoteClass::All, true},
+    {"SHAREDFIELD", NoteClass::Field, true},
+    {"SHAREDACTION", NoteClass::Form, true},
+    {"LIBRARY", NoteClass::Filter, true},
+    {"FOLDER", NoteClass::View, true},
+    {"OUTLINE", NoteClass::Filter, true},
+    {"DBICON", NoteClass::All, false},
+    {"SHAREDCOLUMN", NoteClass::All, true},
+    {"HELPABOUT", NoteClass::All, false},
+    {"HELPUSING", NoteClass::All, false},
+};
+
+constexpr int32_t ElementTypeCount = sizeof(ElementTypes) / sizeof(ElementTypes[0]);
+
+}  // namespace
+
+int32_t ElementTypeFromName(const char* upperName) {
+  if (upperName == nullptr || *upperName == '\0') return ElementType::None;
+  for (int32_t type = 1; type < ElementTypeCount; ++type) {
+    if (std::strcmp(upperName, ElementTypes[type].Name) == 0) return type;
+  }
+  return ElementType::None;
+}
+
+uint16_t ElementNoteClass(int32_t type) {
+  if (type < 0 || type >= ElementTypeCount) return NoteClass::All;
+  return ElementTypes[type].NoteClass;
+}
+
+bool ElementIsLookedFor(int32_t type) {
+  if (type < 0 || type >= ElementTypeCount) return true;
+  return ElementTypes[type].LookedFor;
+}

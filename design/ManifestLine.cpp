@@ -1,0 +1,152 @@
+// Classifying one manifest line: text, declaration, comment, or one of the
+// three tags opened or closed with its attributes.
+#include "design/ManifestLine.h"
+
+#include <cstring>
+
+namespace {
+
+// Only a to z change: manifest texts are single-byte and never re-encoded.
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the length characters at text, in upper case, are word exactly.
+bool UpperEquals(const char* text, size_t length, const char* word) {
+  if (std::strlen(word) != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (UpperAscii(text[i]) != word[i]) return false;
+  }
+  return true;
+}
+
+// A tag name runs up to a space, ">" or the end of the line.
+size_t TagNameLength(const char* name) {
+  size_t length = 0;
+  while (name[length] != '\0' && name[length] != ' ' && name[length] != '>') ++length;
+  return length;
+}
+
+int32_t TagKind(const char* name, size_t length, int32_t manifest, int32_t set, int32_t element) {
+  if (UpperEquals(name, length, "DESIGNMANIFEST")) return manifest;
+  if (UpperEquals(name, length, "DESIGNSET")) return set;
+  if (UpperEquals(name, length, "DESIGNELEMENT")) return element;
+  return LineKind::PermanentError;
+}
+
+}  // namespace
+
+ManifestLine::ManifestLine(const char* line) {
+  const char* p = line;
+  while (*p == ' ') ++p;
+  if (*p == '\0') return;
+
+  if (*p != '<') {
+    size_t length = std::strlen(p);
+    if (length > static_cast<size_t>(MaxElementUrlLength)) {
+      Kind = LineKind::PermanentError;
+      OverlongValue = "URL";
+      OverlongLimit = MaxElementUrlLength;
+      return;
+    }
+    std::memcpy(Text, p, length);
+    Text[length] = '\0';
+    Kind = LineKind::Text;
+    return;
+  }
+
+  switch (p[1]) {
+    case '\0':
+      Kind = LineKind::PermanentError;
+      return;
+    case '?':
+      Kind = LineKind::Declaration;
+      return;
+    case '!':
+      Kind = p[2] == 'D' ? LineKind::Declaration : p[2] == '-' ? LineKind::Comment : LineKind::Unrecognised;
+      return;
+    case '/':
+      ReadClosingTag(p + 2);
+      return;
+    default:
+      ReadOpeningTag(p + 1);
+      return;
+  }
+}
+
+void ManifestLine::ReadClosingTag(const char* name) {
+  // Nothing after the name matters, not even a missing ">".
+  Kind = TagKind(name, TagNameLength(name), LineKind::ManifestClose, LineKind::SetClose, LineKind::ElementClose);
+}
+
+void ManifestLine::ReadOpeningTag(const char* name) {
+  size_t length = TagNameLength(name);
+  int32_t kind = TagKind(name, length, LineKind::ManifestOpen, LineKind::SetOpen, LineKind::ElementOpen);
+  if (kind == LineKind::PermanentError) {
+    Kind = kind;
+    return;
+  }
+  const char* p = name + length;
+  for (;;) {
+    if (*p == '>') {
+      Kind = kind;
+      return;
+    }
+    // An opening tag ends with ">" on its own line.
+    if (*p == '\0') break;
+    p = ReadAttribute(p);
+    if (p == nullptr) break;
+  }
+  Kind = LineKind::PermanentError;
+}
+
+const char* ManifestLine::ReadAttribute(const char* p) {
+  while (*p == ' ') ++p;
+  const char* attribute = p;
+  size_t attributeLength = 0;
+  while (p[attributeLength] != '\0' && p[attributeLength] != '=' && p[attributeLength] != ' ' &&
+         p[attributeLength] != '>') {
+    ++attributeLength;
+  }
+  p += attributeLength;
+  // No space may stand on either side of "=", nor before ">": both leave an
+  // empty name that no "=" follows.
+  if (*p != '=') return nullptr;
+  ++p;
+  if (*p != '"') return nullptr;
+  ++p;
+  const char* value = p;
+  int length = 0;
+  while (value[length] != '\0' && value[length] != '"' && value[length] != '>') ++length;
+  if (value[length] != '"') return nullptr;
+
+  if (UpperEquals(attribute, attributeLength, "NAME")) {
+    if (!StoreValue(value, length, Name, MaxManifestNameLength, "NAME value", false)) return nullptr;
+  } else if (UpperEquals(attribute, attributeLength, "VERSION")) {
+    if (!StoreValue(value, length, Version, MaxManifestVersionLength, "VERSION value", true)) return nullptr;
+  } else if (UpperEquals(attribute, attributeLength, "UNID")) {
+    if (!StoreValue(value, length, Unid, MaxElementUnidLength, "UNID value", true)) return nullptr;
+  } else if (UpperEquals(attribute, attributeLength, "SIGN")) {
+    Sign = length == 1 && value[0] == '1';
+  } else if (UpperEquals(attribute, attributeLength, "REQUNIDMATCH")) {
+    UnidMatchRequired = length == 1 && value[0] == '1';
+  } else if (UpperEquals(attribute, attributeLength, "TYPE")) {
+    // No type name is longer than 15 characters.
+    char upper[16];
+    if (length >= static_cast<int>(sizeof(upper))) return nullptr;
+    for (int i = 0; i < length; ++i) upper[i] = UpperAscii(value[i]);
+    upper[length] = '\0';
+    Type = ElementTypeFromName(upper);
+    if (Type == ElementType::None) return nullptr;
+  }
+  return value + length + 1;
+}
+
+bool ManifestLine::StoreValue(const char* value, int length, char* field, int limit, const char* what, bool upper) {
+  if (length > limit) {
+    OverlongValue = what;
+    OverlongLimit = limit;
+    return false;
+  }
+  for (int i = 0; i < length; ++i) field[i] = upper ? UpperAscii(value[i]) : value[i];
+  field[length] = '\0';
+  return true;
+}
