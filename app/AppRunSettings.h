@@ -1,0 +1,28 @@
+// The run settings of this program: the command-line grammar, the usage text
+// and the defaults. Every line it prints goes straight to standard output.
+#pragma once
+
+#include <cstdint>
+
+#include "app/RunSettings.h"
+
+// Longest text a command-line argument may have.
+constexpr int MaxArgumentLength = 255;
+
+class AppRunSettings final : public RunSettings {
+ public:
+  // SetDefaults, then ParseCommandLine into Valid, then ReportSettings above Normal.
+  AppRunSettings(int argc, char** argv);
+
+  char ManifestURL[256] = {};
+  int32_t TrapMask = 0;
+
+  int SetDefaults() override;
+  // 1 when the command line is usable; Proceed is 0 after a request for the usage.
+  int ParseCommandLine(int argc, char** argv) override;
+  void ShowUsage() override;
+  void ReportSettings() override;
+
+ private:
+  void ApplySwitch(const char* argument);
+};

@@ -1,0 +1,185 @@
+#include "tests/support/FakeNotesApi.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The value of a name's component, or the whole component when it has no "X=".
+std::string ComponentValue(const std::string& part) {
+  size_t equals = part.find('=');
+  return equals == std::string::npos ? part : part.substr(equals + 1);
+}
+
+std::vector<std::string> SplitName(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    size_t slash = name.find('/', start);
+    parts.push_back(name.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+NotesStatus CopyOut(const std::string& text, char* out, size_t size, uint16_t* length) {
+  if (text.size() + 1 > size) return 0x0101;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  if (length != nullptr) *length = static_cast<uint16_t>(text.size());
+  return 0;
+}
+
+}  // namespace
+
+NotesStatus FakeNotesApi::RuntimeStart(int, char**) {
+  Started = true;
+  ++StartCount;
+  return 0;
+}
+
+void FakeNotesApi::RuntimeTerminate() {
+  Started = false;
+  ++TerminateCount;
+}
+
+bool FakeNotesApi::ReadSetting(const char* name, char* out, size_t size) {
+  auto found = Settings.find(name);
+  if (found == Settings.end()) return false;
+  std::snprintf(out, size, "%s", found->second.c_str());
+  return true;
+}
+
+void FakeNotesApi::CurrentTime(TimeDate* out) {
+  out->Words[0] = ++Clock_;
+  out->Words[1] = 0x00250000;
+}
+
+void FakeNotesApi::WildcardTime(TimeDate* out) {
+  out->Words[0] = 0;
+  out->Words[1] = 0;
+}
+
+NotesStatus FakeNotesApi::UserName(char* out, size_t size) { return CopyOut(User, out, size, nullptr); }
+
+NotesStatus FakeNotesApi::AbbreviateName(const char* name, char* out, size_t size, uint16_t* length) {
+  std::string result;
+  for (const std::string& part : SplitName(name)) {
+    if (!result.empty()) result += '/';
+    result += ComponentValue(part);
+  }
+  return CopyOut(result, out, size, length);
+}
+
+NotesStatus FakeNotesApi::CanonicalizeName(const char* name, char* out, size_t size, uint16_t* length) {
+  std::vector<std::string> parts = SplitName(name);
+  if (parts.size() == 1 || std::strchr(name, '=') != nullptr) return CopyOut(name, out, size, length);
+  std::string result = "CN=" + parts.front();
+  for (size_t i = 1; i < parts.size(); ++i) result += (i + 1 == parts.size() ? "/O=" : "/OU=") + parts[i];
+  return CopyOut(result, out, size, length);
+}
+
+NotesStatus FakeNotesApi::ConsoleLine(const char* text, int32_t) {
+  ConsoleLines.emplace_back(text);
+  return 0;
+}
+
+NotesStatus FakeNotesApi::ConsoleCommand(const char*, const char* command, MemHandle* reply) {
+  *reply = NewTextBlock(std::string("Command accepted: ") + command);
+  return 0;
+}
+
+NotesStatus FakeNotesApi::ServerLatency(const char*, uint32_t, ServerLatencyInfo*) { return Unsupported; }
+
+NotesStatus FakeNotesApi::MemAlloc(uint16_t, uint32_t size, MemHandle* out) {
+  Blocks_[NextBlock_].assign(size, 0);
+  *out = NextBlock_++;
+  return 0;
+}
+
+NotesStatus FakeNotesApi::MemRealloc(MemHandle block, uint32_t size) {
+  auto found = Blocks_.find(block);
+  if (found == Blocks_.end()) return 0x0106;
+  found->second.resize(size);
+  return 0;
+}
+
+void* FakeNotesApi::MemLock(MemHandle block) {
+  auto found = Blocks_.find(block);
+  return found == Blocks_.end() ? nullptr : found->second.data();
+}
+
+void FakeNotesApi::MemUnlock(MemHandle) {}
+
+uint32_t FakeNotesApi::MemSize(MemHandle block) {
+  auto found = Blocks_.find(block);
+  return found == Blocks_.end() ? 0 : static_cast<uint32_t>(found->second.size());
+}
+
+NotesStatus FakeNotesApi::MemFree(MemHandle block) { return Blocks_.erase(block) == 1 ? 0 : 0x0106; }
+
+uint16_t FakeNotesApi::ErrorText(NotesStatus code, char* out, size_t size) {
+  if (StatusCode(code) == 0) return 0;
+  int length = std::snprintf(out, size, "Error text of 0x%04X", StatusCode(code));
+  return static_cast<uint16_t>(length);
+}
+
+NotesStatus FakeNotesApi::NetPathBuild(const char*, const char* server, const char* file, char* out, size_t size) {
+  std::string path = server[0] == '\0' ? std::string(file) : std::string(server) + "!!" + file;
+  return CopyOut(path, out, size, nullptr);
+}
+
+NotesStatus FakeNotesApi::NetPathSplit(const char* path, char* server, size_t serverSize, char* file,
+                                       size_t fileSize) {
+  std::string text = path;
+  size_t bang = text.find("!!");
+  std::string serverPart = bang == std::string::npos ? "" : text.substr(0, bang);
+  std::string filePart = bang == std::string::npos ? text : text.substr(bang + 2);
+  NotesStatus status = CopyOut(serverPart, server, serverSize, nullptr);
+  return status != 0 ? status : CopyOut(filePart, file, fileSize, nullptr);
+}
+
+bool FakeNotesApi::SummaryLocate(const void* summary, const char* name, uint16_t* type, const void** value,
+                                 uint16_t* valueLength) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(summary);
+  uint16_t count;
+  std::memcpy(&count, bytes + 2, 2);
+  const unsigned char* lengths = bytes + 4;
+  const unsigned char* data = lengths + 4 * count;
+  size_t wanted = std::strlen(name);
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t nameLength, length;
+    std::memcpy(&nameLength, lengths + 4 * i, 2);
+    std::memcpy(&length, lengths + 4 * i + 2, 2);
+    if (nameLength == wanted && std::memcmp(data, name, wanted) == 0) {
+      std::memcpy(type, data + nameLength, 2);
+      *value = data + nameLength + 2;
+      *valueLength = static_cast<uint16_t>(length - 2);
+      return true;
+    }
+    data += nameLength + length;
+  }
+  return false;
+}
+
+void FakeNotesApi::InternationalSettings(IntlFormat* out) { std::memset(out, 0, sizeof *out); }
+
+NotesStatus FakeNotesApi::TimeToText(const IntlFormat*, const TimeTextFormat*, const TimeDate* time, char* out,
+                                     uint16_t size, uint16_t* length) {
+  int written = std::snprintf(out, size, "%08X:%08X", static_cast<unsigned>(time->Words[1]),
+                              static_cast<unsigned>(time->Words[0]));
+  *length = static_cast<uint16_t>(written);
+  return 0;
+}
+
+int FakeNotesApi::TimeCompare(const TimeDate* a, const TimeDate* b) {
+  for (int word : {1, 0}) {
+    if (a->Words[word] != b->Words[word]) return a->Words[word] < b->Words[word] ? -1 : 1;
+  }
+  return 0;
+}
+
+MemHandle FakeNotesApi::NewTextBlock(const std::string& text) {
+  Blocks_[NextBlock_].assign(text.begin(), text.end());
+  Blocks_[NextBlock_].push_back(0);
+  return NextBlock_++;
+}

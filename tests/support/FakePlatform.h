@@ -1,0 +1,28 @@
+// The platform of fakes that runtime tests run on, with settings the test sets directly.
+#pragma once
+
+#include "app/RunSettings.h"
+#include "platform/Platform.h"
+#include "tests/support/FakeNotesApi.h"
+#include "tests/support/FakeSystemApi.h"
+
+class TestRunSettings final : public RunSettings {
+ public:
+  TestRunSettings() { SetDefaults(); }
+  int SetDefaults() override {
+    Proceed = 1;
+    Valid = 1;
+    CreateDatabase = 1;
+    LogLevel = LogLevel::Normal;
+    return 1;
+  }
+  int ParseCommandLine(int, char**) override { return 1; }
+  void ShowUsage() override {}
+  void ReportSettings() override {}
+};
+
+struct FakePlatform {
+  FakeNotesApi Notes;
+  FakeSystemApi System;
+  Platform Get() { return Platform{&Notes, nullptr, &System}; }
+};
