@@ -1,0 +1,173 @@
+#include "platform/posix/CurlHttpApi.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/posix/CurlTransfer.h"
+#include "platform/posix/CurlUrl.h"
+#include "platform/posix/ThreadLastError.h"
+
+namespace {
+enum HandleKind { ClientKind, ConnectionKind, RequestKind };
+
+bool Fail(uint32_t code) {
+  SetThreadLastError(code);
+  return false;
+}
+}  // namespace
+
+struct CurlHttpApi::HttpObject {
+  int Kind = ClientKind;
+  std::string UserAgent;
+  bool NoProxy = false;
+  std::string Host;
+  uint16_t Port = 0;
+  std::unique_ptr<CurlTransfer> Transfer;
+  bool Sent = false;
+  bool Received = false;
+};
+
+CurlHttpApi::CurlHttpApi() : CurlHttpApi(HttpTimeoutsFromEnvironment()) {}
+
+CurlHttpApi::CurlHttpApi(const HttpTimeouts& timeouts) : Timeouts_(timeouts) { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+CurlHttpApi::~CurlHttpApi() {
+  Handles_.clear();
+  curl_global_cleanup();
+}
+
+HttpHandle CurlHttpApi::AddHandle(std::unique_ptr<HttpObject> object) {
+  HttpHandle handle = NextHandle_++;
+  Handles_.emplace(handle, std::move(object));
+  return handle;
+}
+
+CurlHttpApi::HttpObject* CurlHttpApi::Find(HttpHandle handle, int kind) {
+  auto found = Handles_.find(handle);
+  if (found == Handles_.end() || found->second->Kind != kind) {
+    SetThreadLastError(HttpError::InvalidHandle);
+    return nullptr;
+  }
+  return found->second.get();
+}
+
+HttpHandle CurlHttpApi::Open(const char* userAgent, uint32_t accessType) {
+  if (accessType != HttpAccess::DefaultProxy && accessType != HttpAccess::NoProxy) {
+    SetThreadLastError(HttpError::InvalidParameter);
+    return 0;
+  }
+  auto client = std::make_unique<HttpObject>();
+  client->Kind = ClientKind;
+  client->UserAgent = userAgent != nullptr ? userAgent : "";
+  client->NoProxy = accessType == HttpAccess::NoProxy;
+  return AddHandle(std::move(client));
+}
+
+bool CurlHttpApi::CrackUrl(const char* url, UrlPart part, char* out, size_t size) {
+  uint32_t error = CrackUrlPart(url, part, out, size);
+  return error == 0 || Fail(error);
+}
+
+HttpHandle CurlHttpApi::Connect(HttpHandle client, const char* host, uint16_t port) {
+  HttpObject* owner = Find(client, ClientKind);
+  if (owner == nullptr) return 0;
+  if (host == nullptr || *host == '\0' || port == 0) {
+    SetThreadLastError(HttpError::InvalidParameter);
+    return 0;
+  }
+  auto connection = std::make_unique<HttpObject>();
+  connection->Kind = ConnectionKind;
+  connection->UserAgent = owner->UserAgent;
+  connection->NoProxy = owner->NoProxy;
+  connection->Host = host;
+  connection->Port = port;
+  return AddHandle(std::move(connection));
+}
+
+HttpHandle CurlHttpApi::OpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags) {
+  HttpObject* owner = Find(connection, ConnectionKind);
+  if (owner == nullptr) return 0;
+  if (verb == nullptr || strcmp(verb, "GET") != 0 || path == nullptr) {
+    SetThreadLastError(HttpError::InvalidParameter);
+    return 0;
+  }
+  std::string object = EscapeObjectName(path, (flags & HttpFlagEscapePercent) != 0);
+  if (object.empty() || object[0] != '/') object.insert(0, "/");
+  // A literal IPv6 address keeps (or gets) its brackets in the URL.
+  bool bareIpv6 = owner->Host.find(':') != std::string::npos && owner->Host[0] != '[';
+  TransferSettings settings;
+  settings.Url = std::string((flags & HttpFlagSecure) != 0 ? "https://" : "http://") + (bareIpv6 ? "[" : "") +
+                 owner->Host + (bareIpv6 ? "]" : "") + ":" + std::to_string(owner->Port) + object;
+  settings.UserAgent = owner->UserAgent;
+  settings.NoProxy = owner->NoProxy;
+  settings.Timeouts = Timeouts_;
+  auto request = std::make_unique<HttpObject>();
+  request->Kind = RequestKind;
+  request->Transfer = std::make_unique<CurlTransfer>(settings);
+  return AddHandle(std::move(request));
+}
+
+bool CurlHttpApi::AddRequestHeaders(HttpHandle request, const char* headers, uint32_t) {
+  HttpObject* object = Find(request, RequestKind);
+  if (object == nullptr) return false;
+  if (headers == nullptr) return Fail(HttpError::InvalidParameter);
+  if (object->Sent) return Fail(HttpError::IncorrectHandleState);
+  const char* line = headers;
+  while (*line != '\0') {
+    size_t length = strcspn(line, "\r\n");
+    if (length > 0 && !object->Transfer->AddHeader(std::string(line, length))) return Fail(HttpError::OutOfMemory);
+    line += length;
+    line += strspn(line, "\r\n");
+  }
+  return true;
+}
+
+bool CurlHttpApi::SendRequest(HttpHandle request) {
+  HttpObject* object = Find(request, RequestKind);
+  if (object == nullptr) return false;
+  if (object->Sent) return Fail(HttpError::IncorrectHandleState);
+  object->Sent = true;
+  uint32_t error = 0;
+  return object->Transfer->Send(&error) || Fail(error);
+}
+
+bool CurlHttpApi::ReceiveResponse(HttpHandle request) {
+  HttpObject* object = Find(request, RequestKind);
+  if (object == nullptr) return false;
+  if (!object->Sent) return Fail(HttpError::IncorrectHandleState);
+  uint32_t error = 0;
+  if (!object->Transfer->ReceiveHeaders(&error)) return Fail(error);
+  object->Received = true;
+  return true;
+}
+
+bool CurlHttpApi::QueryStatusCode(HttpHandle request, uint32_t* code) {
+  HttpObject* object = Find(request, RequestKind);
+  if (object == nullptr) return false;
+  if (code == nullptr) return Fail(HttpError::InvalidParameter);
+  if (!object->Received) return Fail(HttpError::HeaderNotFound);
+  *code = object->Transfer->StatusCode();
+  return true;
+}
+
+bool CurlHttpApi::QueryDataAvailable(HttpHandle request, uint32_t* available) {
+  HttpObject* object = Find(request, RequestKind);
+  if (object == nullptr) return false;
+  if (available == nullptr) return Fail(HttpError::InvalidParameter);
+  if (!object->Received) return Fail(HttpError::IncorrectHandleState);
+  uint32_t error = 0;
+  return object->Transfer->WaitForData(available, &error) || Fail(error);
+}
+
+bool CurlHttpApi::ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) {
+  HttpObject* object = Find(request, RequestKind);
+  if (object == nullptr) return false;
+  if (read == nullptr || (buffer == nullptr && toRead > 0)) return Fail(HttpError::InvalidParameter);
+  if (!object->Received) return Fail(HttpError::IncorrectHandleState);
+  uint32_t error = 0;
+  return object->Transfer->Read(buffer, toRead, read, &error) || Fail(error);
+}
+
+void CurlHttpApi::CloseHandle(HttpHandle handle) { Handles_.erase(handle); }

@@ -1,0 +1,54 @@
+// HttpApi on libcurl's multi interface. Handles live in a table of this
+// object; a connection only records its host and port, so a refused
+// connection, an unknown host or a rejected certificate fails SendRequest.
+// Bodies are staged in a bounded buffer (see CurlTransfer), never whole.
+// Access type NoProxy ignores every proxy setting; DefaultProxy uses the
+// system's: the http_proxy, https_proxy and no_proxy environment.
+// Time-outs: HttpTimeouts (60 s connect, 30 s send, 30 s receive, or the
+// environment's TESSELD_HTTP_TIMEOUT_MS).
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+
+#include "platform/HttpApi.h"
+#include "platform/posix/HttpTimeouts.h"
+
+class CurlTransfer;
+
+class CurlHttpApi : public HttpApi {
+ public:
+  // Time-outs from the environment (HttpTimeoutsFromEnvironment).
+  CurlHttpApi();
+  explicit CurlHttpApi(const HttpTimeouts& timeouts);
+  ~CurlHttpApi() override;
+  CurlHttpApi(const CurlHttpApi&) = delete;
+  CurlHttpApi& operator=(const CurlHttpApi&) = delete;
+
+  HttpHandle Open(const char* userAgent, uint32_t accessType) override;
+  bool CrackUrl(const char* url, UrlPart part, char* out, size_t size) override;
+  HttpHandle Connect(HttpHandle client, const char* host, uint16_t port) override;
+  // Only "GET" is supported; the path is escaped as flags ask.
+  HttpHandle OpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags) override;
+  bool AddRequestHeaders(HttpHandle request, const char* headers, uint32_t flags) override;
+  bool SendRequest(HttpHandle request) override;
+  bool ReceiveResponse(HttpHandle request) override;
+  bool QueryStatusCode(HttpHandle request, uint32_t* code) override;
+  bool QueryDataAvailable(HttpHandle request, uint32_t* available) override;
+  bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) override;
+  void CloseHandle(HttpHandle handle) override;
+
+  // Handles not yet closed, of every kind.
+  size_t OpenHandleCount() const { return Handles_.size(); }
+
+ private:
+  struct HttpObject;
+
+  HttpHandle AddHandle(std::unique_ptr<HttpObject> object);
+  // The object of a handle of that kind, or nullptr with InvalidHandle set.
+  HttpObject* Find(HttpHandle handle, int kind);
+
+  HttpTimeouts Timeouts_;
+  std::unordered_map<HttpHandle, std::unique_ptr<HttpObject>> Handles_;
+  HttpHandle NextHandle_ = 1;
+};

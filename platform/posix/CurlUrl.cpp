@@ -1,0 +1,91 @@
+#include "platform/posix/CurlUrl.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct TextDeleter {
+  void operator()(char* text) const { curl_free(text); }
+};
+using UrlText = std::unique_ptr<char, TextDeleter>;
+
+UrlText GetPart(CURLU* url, CURLUPart part) {
+  char* text = nullptr;
+  if (curl_url_get(url, part, &text, 0) != CURLUE_OK) return UrlText();
+  return UrlText(text);
+}
+
+uint32_t CopyOut(const std::string& text, char* out, size_t size) {
+  if (text.size() >= size) return HttpError::InvalidParameter;
+  memcpy(out, text.c_str(), text.size() + 1);
+  return 0;
+}
+
+bool IsUnsafe(unsigned char c, bool escapePercent) {
+  if (c <= 0x20 || c >= 0x7F) return true;
+  if (c == '%') return escapePercent;
+  return strchr("\"<>\\^`{|}", c) != nullptr;
+}
+
+}  // namespace
+
+uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
+  if (url == nullptr || out == nullptr || size == 0) return HttpError::InvalidParameter;
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed) return HttpError::OutOfMemory;
+  unsigned int flags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS;
+  if (curl_url_set(parsed.get(), CURLUPART_URL, url, flags) != CURLUE_OK) return HttpError::InvalidUrl;
+
+  UrlText scheme = GetPart(parsed.get(), CURLUPART_SCHEME);
+  if (!scheme) return HttpError::InvalidUrl;
+  if (strcasecmp(scheme.get(), "http") != 0 && strcasecmp(scheme.get(), "https") != 0) {
+    return HttpError::UnrecognizedScheme;
+  }
+
+  switch (part) {
+    case UrlPart::Scheme:
+      return CopyOut(scheme.get(), out, size);
+    case UrlPart::Host: {
+      UrlText host = GetPart(parsed.get(), CURLUPART_HOST);
+      if (!host || host.get()[0] == '\0') return HttpError::InvalidUrl;
+      return CopyOut(host.get(), out, size);
+    }
+    case UrlPart::Port: {
+      UrlText port = GetPart(parsed.get(), CURLUPART_PORT);
+      return CopyOut(port ? port.get() : "", out, size);
+    }
+    case UrlPart::Path: {
+      UrlText path = GetPart(parsed.get(), CURLUPART_PATH);
+      UrlText query = GetPart(parsed.get(), CURLUPART_QUERY);
+      std::string text = path && path.get()[0] != '\0' ? path.get() : "/";
+      if (query) {
+        text += '?';
+        text += query.get();
+      }
+      return CopyOut(text, out, size);
+    }
+  }
+  return HttpError::InvalidParameter;
+}
+
+std::string EscapeObjectName(const char* path, bool escapePercent) {
+  std::string escaped;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != '\0'; ++p) {
+    if (IsUnsafe(*p, escapePercent)) {
+      char hex[4];
+      snprintf(hex, sizeof hex, "%%%02X", *p);
+      escaped += hex;
+    } else {
+      escaped += static_cast<char>(*p);
+    }
+  }
+  return escaped;
+}

@@ -1,0 +1,27 @@
+#include "resource/SourceText.h"
+
+#include <cstdio>
+#include <cstring>
+
+void MaskSourcePassword(const char* source, char* out, size_t size) {
+  if (size == 0) return;
+  if (source == nullptr) {
+    out[0] = '\0';
+    return;
+  }
+  const char* scheme = strstr(source, "://");
+  if (scheme != nullptr) {
+    const char* authority = scheme + 3;
+    size_t authorityLength = strcspn(authority, "/?#");
+    const char* at = nullptr;
+    for (const char* p = authority; p < authority + authorityLength; ++p) {
+      if (*p == '@') at = p;
+    }
+    const char* colon = at != nullptr ? static_cast<const char*>(memchr(authority, ':', at - authority)) : nullptr;
+    if (colon != nullptr) {
+      snprintf(out, size, "%.*s***%s", static_cast<int>(colon + 1 - source), source, at);
+      return;
+    }
+  }
+  snprintf(out, size, "%s", source);
+}

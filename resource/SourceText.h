@@ -1,0 +1,10 @@
+// A resource source as messages show it: a password in the user part of a
+// URL ("https://user:secret@host/...") is masked as "***", so that no logged
+// line carries it. Any other source is shown unchanged.
+#pragma once
+
+#include <cstddef>
+
+// The source with its password masked into out (size bytes, always ended by
+// a zero byte; longer text is cut).
+void MaskSourcePassword(const char* source, char* out, size_t size);

@@ -1,0 +1,75 @@
+#include "tests/support/HttpTestServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+constexpr int StartTimeoutMs = 10000;
+}  // namespace
+
+HttpTestServer::HttpTestServer(const std::string& root) {
+  int out[2];
+  if (pipe(out) != 0) return;
+  std::string script = std::string(TESSELD_SOURCE_DIR) + "/tests/support/http_server.py";
+  Pid_ = fork();
+  if (Pid_ == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    if (root.empty()) {
+      execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execlp("python3", "python3", script.c_str(), "--root", root.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  close(out[1]);
+  if (Pid_ < 0) {
+    close(out[0]);
+    return;
+  }
+  std::string line;
+  pollfd readable{out[0], POLLIN, 0};
+  while (line.find('\n') == std::string::npos && poll(&readable, 1, StartTimeoutMs) > 0) {
+    char chunk[64];
+    ssize_t n = read(out[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    line.append(chunk, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  Port_ = static_cast<uint16_t>(atoi(line.c_str()));
+}
+
+HttpTestServer::~HttpTestServer() {
+  if (Pid_ <= 0) return;
+  kill(Pid_, SIGTERM);
+  int status = 0;
+  waitpid(Pid_, &status, 0);
+}
+
+std::string HttpTestServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(Port_) + path;
+}
+
+uint16_t UnusedLocalPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  uint16_t port = 0;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  close(fd);
+  return port;
+}

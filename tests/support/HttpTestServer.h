@@ -1,0 +1,31 @@
+// Starts the scripted test server (tests/support/http_server.py) on a free
+// 127.0.0.1 port, waits until it listens, and stops it on destruction.
+// Its routes are listed at the top of the script.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+class HttpTestServer {
+ public:
+  // root: the directory that /files/ serves ("" for none).
+  explicit HttpTestServer(const std::string& root = "");
+  ~HttpTestServer();
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  // 0 when the server did not start.
+  uint16_t Port() const { return Port_; }
+  // "http://127.0.0.1:<port>" followed by path.
+  std::string Url(const std::string& path) const;
+
+ private:
+  pid_t Pid_ = -1;
+  uint16_t Port_ = 0;
+};
+
+// A 127.0.0.1 port that nothing listens on at the moment of the call, so a
+// connection to it is refused.
+uint16_t UnusedLocalPort();

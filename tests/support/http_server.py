@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""A scripted HTTP server for the tests, bound to 127.0.0.1 on a free port.
+
+Prints its port on the first line of standard output, then serves until it
+is terminated. Routes (n, k: byte counts; ms: milliseconds):
+
+  /bytes/n             200, n bytes of the pattern (byte i is i % 251), with a
+                       length; up to 1 MiB goes out in one write with the headers
+  /chunked/n/k         200, n pattern bytes in chunks of k bytes
+  /empty               200 with an empty body
+  /status/code         that status code, a short text body
+  /redirect            302 to /bytes/10
+  /slow/n/k/ms         200, n pattern bytes with a length, k at a time, ms apart
+  /cut/n/k             200 announcing n bytes, k sent, then the connection closes
+  /stall               reads the request and never answers
+  /stall-body/n/k      200 announcing n bytes, k sent, then nothing more
+  /echo?...            200, the request line and headers as the body
+  /files/path          the file under --root (404 when there is none)
+
+A request in absolute form (as a client sends it to a forward proxy,
+"GET http://any.host/bytes/10 HTTP/1.1") is served as a proxy would after
+fetching it: the route of its path, whatever the host. /echo shows the
+request line, so a test sees that a request came through the proxy.
+"""
+
+import argparse
+import os
+import socket
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+STOP = threading.Event()
+ROOT = None
+BLOCK = bytes(i % 251 for i in range(251 * 261))  # repeats seamlessly
+
+
+def pattern(offset, length):
+    out = bytearray()
+    while length > 0:
+        start = offset % len(BLOCK)
+        piece = BLOCK[start:start + length]
+        out += piece
+        offset += len(piece)
+        length -= len(piece)
+    return bytes(out)
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, format, *args):
+        pass
+
+    def head(self, code, headers):
+        reason = self.responses.get(code, ("Status",))[0]
+        lines = ["HTTP/1.1 %d %s" % (code, reason)]
+        lines += ["%s: %s" % (k, v) for k, v in headers]
+        return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1")
+
+    def send_whole(self, code, body, extra=()):
+        headers = [("Content-Length", str(len(body))), ("Content-Type", "application/octet-stream")]
+        self.wfile.write(self.head(code, list(extra) + headers) + body)
+
+    def send_stream(self, n, first=b""):
+        self.wfile.write(self.head(200, [("Content-Length", str(n))]) + first)
+        sent = len(first)
+        step = 1 << 20
+        while sent < n:
+            count = min(step, n - sent)
+            self.wfile.write(pattern(sent, count))
+            sent += count
+
+    def do_GET(self):
+        target = self.path
+        if target.startswith("http://") or target.startswith("https://"):
+            target = urllib.parse.urlsplit(target)._replace(scheme="", netloc="").geturl() or "/"
+        route = urllib.parse.urlsplit(target).path
+        parts = [p for p in route.split("/") if p]
+        try:
+            self.serve(parts, route)
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    def serve(self, parts, route):
+        name = parts[0] if parts else ""
+        args = parts[1:]
+        if name == "bytes":
+            n = int(args[0])
+            if n <= (1 << 20):
+                self.send_whole(200, pattern(0, n))
+            else:
+                self.send_stream(n)
+        elif name == "chunked":
+            n, k = int(args[0]), int(args[1])
+            out = bytearray(self.head(200, [("Transfer-Encoding", "chunked")]))
+            sent = 0
+            while sent < n:
+                count = min(k, n - sent)
+                out += b"%x\r\n" % count + pattern(sent, count) + b"\r\n"
+                sent += count
+            out += b"0\r\n\r\n"
+            self.wfile.write(bytes(out))
+        elif name == "empty":
+            self.send_whole(200, b"")
+        elif name == "status":
+            code = int(args[0])
+            self.send_whole(code, ("status %d\n" % code).encode())
+        elif name == "redirect":
+            self.send_whole(302, b"moved\n", [("Location", "/bytes/10")])
+        elif name == "slow":
+            n, k, ms = int(args[0]), int(args[1]), int(args[2])
+            self.wfile.write(self.head(200, [("Content-Length", str(n))]))
+            sent = 0
+            while sent < n:
+                time.sleep(ms / 1000.0)
+                count = min(k, n - sent)
+                self.wfile.write(pattern(sent, count))
+                sent += count
+        elif name == "cut":
+            n, k = int(args[0]), int(args[1])
+            self.wfile.write(self.head(200, [("Content-Length", str(n))]) + pattern(0, k))
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif name == "stall":
+            STOP.wait()
+            self.close_connection = True
+        elif name == "stall-body":
+            n, k = int(args[0]), int(args[1])
+            self.wfile.write(self.head(200, [("Content-Length", str(n))]) + pattern(0, k))
+            STOP.wait()
+            self.close_connection = True
+        elif name == "echo":
+            text = self.requestline + "\r\n" + "".join("%s: %s\r\n" % (k, v) for k, v in self.headers.items())
+            self.send_whole(200, text.encode("latin-1"))
+        elif name == "files" and ROOT is not None:
+            path = os.path.realpath(os.path.join(ROOT, *args))
+            if not path.startswith(os.path.realpath(ROOT) + os.sep) or not os.path.isfile(path):
+                self.send_whole(404, b"not found\n")
+            else:
+                with open(path, "rb") as f:
+                    self.send_whole(200, f.read())
+        else:
+            self.send_whole(404, b"not found\n")
+
+
+def main():
+    global ROOT
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", help="the directory that /files/ serves")
+    options = parser.parse_args()
+    ROOT = options.root
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    sys.stdout.write("%d\n" % server.server_address[1])
+    sys.stdout.flush()
+    try:
+        server.serve_forever(poll_interval=0.1)
+    finally:
+        STOP.set()
+
+
+if __name__ == "__main__":
+    import signal
+
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    main()
