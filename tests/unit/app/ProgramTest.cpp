@@ -1,0 +1,95 @@
+#include "app/Program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/FakePlatform.h"
+#include "tests/support/ProgramRun.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const Starting = "Quorvane (Tesseld) Version: 2.1.0 Build 59 is starting.";
+const char* const Completed = "Quorvane (Tesseld) Version: 2.1.0 Build 59 has completed normally.";
+const char* const NotStarted = "QMB0030S: Unable to start program execution.";
+
+const Lines Usage = {
+    "Usage:",
+    "Tesseld TargetServer TargetDbName ManifestURL [-V|T|D][-U]",
+    "  TargetServer - Name of the server on which to create the database | 'Local'.",
+    "  TargetDbName - Name database to create (relative to the notes data directory).",
+    "  ManifestURL - URL of the Design Manifest for this database.",
+    "  [-V]|[-T]|[-D] - Optional switch - Set logging level to Verbose, Trace or Debug.",
+    "  [-U] - Optional switch Update the design of an existing database.",
+    "  [-S] - Optional switch Sign the ndesign elements.",
+    "  [-Z:nnn] - Optional switch set traps in the mainline code.",
+};
+
+Lines Concat(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+struct RunCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  int ExitCode;
+  Lines Expected;
+};
+
+class ProgramCommandLineTest : public ::testing::TestWithParam<RunCase> {
+ protected:
+  FakePlatform Fakes;
+};
+
+TEST_P(ProgramCommandLineTest, RunEndsWithTheseLinesAndExitCode) {
+  ProgramRunResult result = RunProgramInChild(GetParam().Arguments, Fakes.Get());
+  EXPECT_EQ(result.Lines, GetParam().Expected);
+  EXPECT_EQ(result.ExitCode, GetParam().ExitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ProgramCommandLineTest,
+    ::testing::Values(
+        RunCase{"UsageAlone", {"-?"}, 0, Concat({{Starting}, Usage})},
+        RunCase{"NoArguments",
+                {},
+                16,
+                Concat({{Starting, "QMB0050E: Control database name is missing."}, Usage, {NotStarted}})},
+        RunCase{"UsageWithMore",
+                {"-?x"},
+                16,
+                Concat({{Starting, "QMB0050E: Control database name is missing."}, Usage, {NotStarted}})},
+        RunCase{"UsageAfterPositional",
+                {"Local", "a.nsf", "http://h/m", "-?"},
+                0,
+                Concat({{Starting}, Usage})},
+        RunCase{"EmptyDatabaseName",
+                {"Local", "", "http://h/m"},
+                16,
+                {Starting, "QMB0042E: The target database name is empty.", NotStarted}},
+        RunCase{"OverlongArgument",
+                {"Local", "a.nsf", "http://h/" + std::string(250, 'm')},
+                16,
+                {Starting, "QMB0041E: Argument 3 is longer than 255 characters.", NotStarted}}),
+    [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.Name); });
+
+class ProgramRuntimeTest : public ::testing::Test {
+ protected:
+  FakePlatform Fakes;
+};
+
+TEST_F(ProgramRuntimeTest, RuntimeThatFailsToStartEndsWithExitCode16) {
+  FakePlatform fakes;
+  fakes.Notes.User = std::string(300, 'u');  // too long for the user name field: the name cannot be read
+  ProgramRunResult result = RunProgramInChild({"Local", "a.nsf", "http://h/m"}, fakes.Get());
+  EXPECT_EQ(result.Lines, (Lines{Starting, "KVR0020E: Unable to determine the current user name.",
+                                 "API ERROR: LCL (0x0101 - PKG_OS+1), means: Error text of 0x0101", NotStarted}));
+  EXPECT_EQ(result.ExitCode, 16);
+}
+
+}  // namespace
