@@ -5,10 +5,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/NotesApi.h"
 
 struct EngineState;
+namespace store {
+class Database;
+}
 
 class Engine : public NotesApi {
  public:
@@ -23,6 +27,23 @@ class Engine : public NotesApi {
   size_t OpenBlockCount() const;
   size_t OpenTransactionCount() const;
 
+  // The engine of this process: the one constructed last and still alive
+  // (the library exports reach the engine through it).
+  static Engine* Current();
+  // The data directory RuntimeStart resolved; empty before.
+  const std::string& DataDirectory() const;
+  // Sets a notes.ini key (an empty value removes it); false on failure.
+  bool WriteSetting(const char* name, const char* value);
+  // The store behind an open database, or nullptr: for tesseldb and the
+  // engine's other families.
+  store::Database* DbStore(DbHandle db);
+  // What the exported NSFDbSetSpecialNoteID does: points a special-note slot
+  // (8: default view) at an existing note.
+  NotesStatus DbSetSpecialNote(DbHandle db, uint16_t slot, NoteId id);
+  // What the exported NSFDbFileSummary does: a summary buffer (memory block)
+  // with "$TITLE" (text) and, once the database has been fixed up,
+  // "$LASTFIXUP" (time). flags is not used.
+  NotesStatus DbFileSummary(DbHandle db, uint32_t flags, MemHandle* out);
 
   // ---- runtime ----
   // Starts the runtime for this process with its argument vector.

@@ -1,0 +1,63 @@
+#include "engine/EngineErrors.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/Engine.h"
+
+namespace {
+
+struct ErrorRow {
+  NotesStatus Code;
+  const char* Text;
+};
+
+// Every code the engine returns.
+constexpr ErrorRow ErrorTable[] = {
+    {Err::ObjectNotFound, "The object was not found"},
+    {EngineErr::NotStarted, "The runtime has not been started"},
+    {EngineErr::NoMemory, "Insufficient memory for a block of that size"},
+    {EngineErr::InvalidHandle, "Invalid handle"},
+    {EngineErr::InvalidArgument, "Invalid argument"},
+    {EngineErr::BufferTooSmall, "The result does not fit the buffer given"},
+    {Err::FileExists, "The database file already exists"},
+    {EngineErr::FileMissing, "The database file does not exist"},
+    {EngineErr::PathRefused, "The path is absolute or leaves the data directory"},
+    {EngineErr::Corrupt, "The database file is damaged or not a database"},
+    {EngineErr::StoreIo, "The database file cannot be read or written"},
+    {EngineErr::DuplicateUnid, "Another note already has this universal ID"},
+    {EngineErr::ItemMissing, "The note has no item of that name"},
+    {Err::NoMoreIds, "No more IDs in the table"},
+    {Err::NoteMissing, "The note does not exist"},
+    {EngineErr::TransactionOpen, "A transaction is already open on this database"},
+    {EngineErr::NoTransaction, "No transaction is open on this database"},
+    {EngineErr::DirectoryFailed, "The data directory cannot be created or read"},
+    {EngineErr::NoServerIdentity, "The runtime does not run with a server's identity"},
+    {Err::CollectionMissing, "The collection does not exist and must be created"},
+    {Err::NeedsFixup, "The database is not available until it has been fixed up"},
+    {Err::NotFound, "Entry not found"},
+    {EngineErr::LibraryMissing, "The library is not among the program files"},
+    {Err::AclEntryExists, "An entry of that name already exists in the ACL"},
+    {EngineErr::ServerUnreachable, "The server is not registered or cannot be reached"},
+    {Err::FixupInProgress, "A fixup of the database is in progress"},
+};
+
+}  // namespace
+
+const char* EngineErrorText(NotesStatus code) {
+  NotesStatus masked = StatusCode(code);
+  for (const ErrorRow& row : ErrorTable)
+    if (row.Code == masked) return row.Text;
+  return nullptr;
+}
+
+uint16_t Engine::ErrorText(NotesStatus code, char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  out[0] = '\0';
+  const char* text = EngineErrorText(code);
+  if (text == nullptr) return 0;
+  int n = snprintf(out, size, "%s", text);
+  if (n < 0) return 0;
+  size_t written = static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
+  return static_cast<uint16_t>(written);
+}

@@ -1,0 +1,31 @@
+// The engine's own status codes, besides the ones the program compares with
+// (platform/NotesTypes.h Err). Every code the engine returns has a text in
+// the table of EngineErrors.cpp, which Engine::ErrorText reads.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/NotesTypes.h"
+
+namespace EngineErr {
+constexpr NotesStatus NotStarted = 0x0105;        // the runtime has not been started
+constexpr NotesStatus NoMemory = 0x0106;          // a block of that size cannot be had
+constexpr NotesStatus InvalidHandle = 0x0107;     // not a handle of the right kind
+constexpr NotesStatus InvalidArgument = 0x0108;   // a required argument is missing or malformed
+constexpr NotesStatus BufferTooSmall = 0x0109;    // the output does not fit the caller's buffer
+constexpr NotesStatus FileMissing = 0x0203;       // no database file at that path
+constexpr NotesStatus PathRefused = 0x0205;       // absolute, or outside the data directory
+constexpr NotesStatus Corrupt = 0x0206;           // not a readable database of this engine
+constexpr NotesStatus StoreIo = 0x0207;           // the database file cannot be read or written
+constexpr NotesStatus DuplicateUnid = 0x0208;     // another note has that universal ID
+constexpr NotesStatus ItemMissing = 0x0222;       // the note has no such item
+constexpr NotesStatus TransactionOpen = 0x0250;   // a transaction is open already
+constexpr NotesStatus NoTransaction = 0x0251;     // no transaction is open
+constexpr NotesStatus DirectoryFailed = 0x0252;   // the data directory cannot be made or read
+constexpr NotesStatus NoServerIdentity = 0x0253;  // the runtime runs without a server's identity
+constexpr NotesStatus ServerUnreachable = 0x0A05; // the server is not registered or cannot be reached
+constexpr NotesStatus LibraryMissing = 0x0410;    // no such library among the program files
+}  // namespace EngineErr
+
+// The text of a code (masked), or nullptr when the engine has none.
+const char* EngineErrorText(NotesStatus code);

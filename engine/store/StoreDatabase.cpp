@@ -1,0 +1,477 @@
+#include "engine/store/StoreDatabase.h"
+
+#include <openssl/rand.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/EngineErrors.h"
+#include "engine/store/StoreSchema.h"
+#include "engine/store/StoreStatement.h"
+#include "engine/store/TimeDates.h"
+
+namespace store {
+
+bool IsZeroUnid(const UniversalId& unid) {
+  return unid.File[0] == 0 && unid.File[1] == 0 && unid.Note[0] == 0 && unid.Note[1] == 0;
+}
+
+namespace {
+
+// A connection with the settings every file is used with: WAL, foreign keys,
+// synchronous commits that survive the process dying, and a wait for other
+// processes' writers instead of an immediate "busy".
+NotesStatus Connect(const std::string& file, int flags, sqlite3** out) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return EngineErr::StoreIo;
+  }
+  sqlite3_busy_timeout(db, 10000);
+  const char* setup = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;";
+  if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return EngineErr::Corrupt;
+  }
+  *out = db;
+  return 0;
+}
+
+std::vector<unsigned char> Bytes(const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  return std::vector<unsigned char>(b, b + n);
+}
+
+// The slot a saved note of this class takes: a class with the default bit
+// always takes its slot; the single notes of a database take theirs when empty.
+bool SlotOfClass(uint16_t noteClass, uint16_t* slot, bool* always) {
+  if ((noteClass & 0x8000) != 0) {
+    *slot = noteClass & 0x7FFF;
+    *always = true;
+    return *slot != 0;
+  }
+  *always = false;
+  *slot = noteClass;
+  return noteClass == 0x0002 || noteClass == 0x0010 || noteClass == 0x0020 || noteClass == 0x0100;
+}
+
+}  // namespace
+
+Database::~Database() {
+  if (InTransaction_) sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(Db_);
+}
+
+NotesStatus Database::Exec(const char* sql) {
+  return sqlite3_exec(Db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : EngineErr::StoreIo;
+}
+
+NotesStatus Database::Create(const std::string& file, uint16_t build, std::unique_ptr<Database>* out) {
+  struct stat st;
+  if (lstat(file.c_str(), &st) == 0) return Err::FileExists;
+  sqlite3* raw = nullptr;
+  // SQLITE_OPEN_EXCLUSIVE is not honoured by the unix VFS; the lstat above
+  // and the empty-schema check below keep two creators apart.
+  NotesStatus status = Connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &raw);
+  if (status != 0) return status;
+  std::unique_ptr<Database> db(new Database(raw, file));
+  status = db->Begin();
+  if (status == 0) {
+    Statement count(raw, "SELECT count(*) FROM sqlite_master");
+    if (count.Step() != SQLITE_ROW)
+      status = EngineErr::StoreIo;
+    else if (count.Int(0) != 0)
+      status = Err::FileExists;
+  }
+  if (status == 0 && (!CreateSchema(raw) || !SeedDatabase(*db, build))) status = EngineErr::StoreIo;
+  if (status == 0) status = db->Commit();
+  if (status == 0) {
+    *out = std::move(db);
+    return 0;
+  }
+  db.reset();
+  // A file another creator finished is theirs; a half-made one of ours goes.
+  if (StatusCode(status) != Err::FileExists) {
+    unlink(file.c_str());
+    unlink((file + "-wal").c_str());
+    unlink((file + "-shm").c_str());
+  }
+  return status;
+}
+
+NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* out) {
+  struct stat st;
+  if (stat(file.c_str(), &st) != 0) return EngineErr::FileMissing;
+  if (!S_ISREG(st.st_mode)) return EngineErr::Corrupt;
+  sqlite3* raw = nullptr;
+  NotesStatus status = Connect(file, SQLITE_OPEN_READWRITE, &raw);
+  if (status != 0) return status;
+  std::unique_ptr<Database> db(new Database(raw, file));
+  std::vector<unsigned char> schema;
+  bool present = false;
+  if (db->GetMeta("schema", &schema, &present) != 0 || !present || schema.size() != sizeof(int64_t))
+    return EngineErr::Corrupt;
+  int64_t version = 0;
+  memcpy(&version, schema.data(), sizeof version);
+  if (version != SchemaVersion) return EngineErr::Corrupt;
+  *out = std::move(db);
+  return 0;
+}
+
+NotesStatus Database::Begin() {
+  if (InTransaction_) return EngineErr::TransactionOpen;
+  if (Exec("BEGIN IMMEDIATE") != 0) return EngineErr::StoreIo;
+  InTransaction_ = true;
+  return 0;
+}
+
+NotesStatus Database::Commit() {
+  if (!InTransaction_) return EngineErr::NoTransaction;
+  if (Exec("COMMIT") != 0) {
+    Exec("ROLLBACK");
+    InTransaction_ = false;
+    return EngineErr::StoreIo;
+  }
+  InTransaction_ = false;
+  return 0;
+}
+
+NotesStatus Database::Rollback() {
+  if (!InTransaction_) return EngineErr::NoTransaction;
+  InTransaction_ = false;
+  return Exec("ROLLBACK");
+}
+
+WriteScope::WriteScope(Database& db) : Db_(db) {
+  if (!db.InTransaction_) {
+    Status_ = db.Begin();
+    Own_ = Status_ == 0;
+  }
+}
+
+WriteScope::~WriteScope() {
+  if (Own_ && !Done_) Db_.Rollback();
+}
+
+NotesStatus WriteScope::Commit() {
+  Done_ = true;
+  return Own_ ? Db_.Commit() : Status_;
+}
+
+NotesStatus Database::ReadNote(NoteId id, StoredNote* out) {
+  Statement note(Db_, "SELECT unid, sequence, sequence_time, class, modified FROM notes WHERE id = ?");
+  note.Bind(1, static_cast<int64_t>(id));
+  int rc = note.Step();
+  if (rc == SQLITE_DONE) return Err::NoteMissing;
+  if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  StoredNote result;
+  result.Id = id;
+  std::vector<unsigned char> unid = note.Blob(0);
+  if (unid.size() != sizeof(UniversalId)) return EngineErr::Corrupt;
+  memcpy(&result.Unid, unid.data(), sizeof(UniversalId));
+  result.Sequence = static_cast<uint32_t>(note.Int(1));
+  result.SequenceTime = TimeFromOrdinal(note.Int(2));
+  result.Class = static_cast<uint16_t>(note.Int(3));
+  result.Modified = TimeFromOrdinal(note.Int(4));
+  Statement items(Db_, "SELECT name, type, flags, value FROM items WHERE note = ? ORDER BY ord");
+  items.Bind(1, static_cast<int64_t>(id));
+  while ((rc = items.Step()) == SQLITE_ROW)
+    result.Items.push_back({items.Text(0), static_cast<uint16_t>(items.Int(1)), static_cast<uint16_t>(items.Int(2)),
+                            items.Blob(3)});
+  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  *out = std::move(result);
+  return 0;
+}
+
+NotesStatus Database::WriteNote(StoredNote* note) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  StoredNote written = *note;
+  if (written.Id == 0) {
+    Statement next(Db_, "SELECT coalesce(max(id), 0) + 4 FROM notes");
+    if (next.Step() != SQLITE_ROW) return EngineErr::StoreIo;
+    written.Id = static_cast<NoteId>(next.Int(0));
+    if (IsZeroUnid(written.Unid) &&
+        RAND_bytes(reinterpret_cast<unsigned char*>(&written.Unid), sizeof(UniversalId)) != 1)
+      return EngineErr::StoreIo;
+  }
+  NoteId holder = 0;
+  NotesStatus found = FindByUnid(written.Unid, &holder);
+  if (found == 0 && holder != written.Id) return EngineErr::DuplicateUnid;
+  if (found != 0 && StatusCode(found) != Err::NoteMissing) return found;
+
+  Statement upsert(Db_,
+                   "INSERT INTO notes(id, unid, sequence, sequence_time, class, modified) VALUES(?,?,?,?,?,?) "
+                   "ON CONFLICT(id) DO UPDATE SET unid = excluded.unid, sequence = excluded.sequence, "
+                   "sequence_time = excluded.sequence_time, class = excluded.class, modified = excluded.modified");
+  upsert.Bind(1, static_cast<int64_t>(written.Id))
+      .Bind(2, &written.Unid, sizeof(UniversalId))
+      .Bind(3, static_cast<int64_t>(written.Sequence))
+      .Bind(4, TimeOrdinal(written.SequenceTime))
+      .Bind(5, static_cast<int64_t>(written.Class))
+      .Bind(6, TimeOrdinal(written.Modified));
+  if (upsert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  Statement clear(Db_, "DELETE FROM items WHERE note = ?");
+  clear.Bind(1, static_cast<int64_t>(written.Id));
+  if (clear.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  int64_t ord = 0;
+  for (const StoredItem& item : written.Items) {
+    Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
+    insert.Bind(1, static_cast<int64_t>(written.Id))
+        .Bind(2, ord++)
+        .Bind(3, item.Name)
+        .Bind(4, static_cast<int64_t>(item.Type))
+        .Bind(5, static_cast<int64_t>(item.Flags))
+        .Bind(6, item.Value.data(), item.Value.size());
+    if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  }
+  uint16_t slot = 0;
+  bool always = false;
+  if (SlotOfClass(written.Class, &slot, &always)) {
+    NoteId current = 0;
+    NotesStatus s = SpecialNote(slot, &current);
+    if (always || StatusCode(s) == Err::NoteMissing) {
+      NotesStatus set = SetSpecialNote(slot, written.Id);
+      if (set != 0) return set;
+    } else if (s != 0) {
+      return s;
+    }
+  }
+  NotesStatus committed = scope.Commit();
+  if (committed == 0) *note = std::move(written);
+  return committed;
+}
+
+NotesStatus Database::DeleteNote(NoteId id) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  Statement del(Db_, "DELETE FROM notes WHERE id = ?");
+  del.Bind(1, static_cast<int64_t>(id));
+  if (del.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (sqlite3_changes(Db_) == 0) return Err::NoteMissing;
+  return scope.Commit();
+}
+
+NotesStatus Database::ListNotes(uint16_t classMask, std::vector<NoteSummary>* out) {
+  out->clear();
+  Statement list(Db_, "SELECT id, unid, class, modified FROM notes WHERE (class & ?) != 0 ORDER BY id");
+  list.Bind(1, static_cast<int64_t>(classMask & 0x7FFF));
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    NoteSummary s;
+    s.Id = static_cast<NoteId>(list.Int(0));
+    std::vector<unsigned char> unid = list.Blob(1);
+    if (unid.size() == sizeof(UniversalId)) memcpy(&s.Unid, unid.data(), sizeof(UniversalId));
+    s.Class = static_cast<uint16_t>(list.Int(2));
+    s.Modified = TimeFromOrdinal(list.Int(3));
+    out->push_back(s);
+  }
+  return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+}
+
+NotesStatus Database::FindByUnid(const UniversalId& unid, NoteId* out) {
+  Statement find(Db_, "SELECT id FROM notes WHERE unid = ?");
+  find.Bind(1, &unid, sizeof unid);
+  int rc = find.Step();
+  if (rc == SQLITE_DONE) return Err::NoteMissing;
+  if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  *out = static_cast<NoteId>(find.Int(0));
+  return 0;
+}
+
+NotesStatus Database::SpecialNote(uint16_t slot, NoteId* out) {
+  Statement find(Db_, "SELECT note FROM special WHERE slot = ?");
+  find.Bind(1, static_cast<int64_t>(slot));
+  int rc = find.Step();
+  if (rc == SQLITE_DONE) return Err::NoteMissing;
+  if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  *out = static_cast<NoteId>(find.Int(0));
+  return 0;
+}
+
+NotesStatus Database::SetSpecialNote(uint16_t slot, NoteId id) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  Statement exists(Db_, "SELECT 1 FROM notes WHERE id = ?");
+  exists.Bind(1, static_cast<int64_t>(id));
+  int rc = exists.Step();
+  if (rc == SQLITE_DONE) return Err::NoteMissing;
+  if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  Statement set(Db_, "INSERT OR REPLACE INTO special(slot, note) VALUES(?, ?)");
+  set.Bind(1, static_cast<int64_t>(slot)).Bind(2, static_cast<int64_t>(id));
+  if (set.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  return scope.Commit();
+}
+
+NotesStatus Database::SpecialNotes(std::map<uint16_t, NoteId>* out) {
+  out->clear();
+  Statement list(Db_, "SELECT slot, note FROM special ORDER BY slot");
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW)
+    (*out)[static_cast<uint16_t>(list.Int(0))] = static_cast<NoteId>(list.Int(1));
+  return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+}
+
+NotesStatus Database::GetMeta(const std::string& key, std::vector<unsigned char>* out, bool* present) {
+  Statement get(Db_, "SELECT value FROM meta WHERE key = ?");
+  get.Bind(1, key);
+  int rc = get.Step();
+  *present = rc == SQLITE_ROW;
+  if (rc == SQLITE_ROW) *out = get.Blob(0);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+}
+
+NotesStatus Database::SetMeta(const std::string& key, const std::vector<unsigned char>& value) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  Statement set(Db_, "INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)");
+  set.Bind(1, key).Bind(2, value.data(), value.size());
+  if (set.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  return scope.Commit();
+}
+
+namespace {
+// Reads a fixed-size record; Corrupt when it is missing or of another size.
+template <class T>
+NotesStatus ReadRecord(Database& db, const char* key, T* out) {
+  std::vector<unsigned char> bytes;
+  bool present = false;
+  NotesStatus s = db.GetMeta(key, &bytes, &present);
+  if (s != 0) return s;
+  if (!present || bytes.size() != sizeof(T)) return EngineErr::Corrupt;
+  memcpy(out, bytes.data(), sizeof(T));
+  return 0;
+}
+}  // namespace
+
+NotesStatus Database::ReplicaId(TimeDate* out) { return ReadRecord(*this, "replica", out); }
+
+NotesStatus Database::Info(char out[128]) {
+  struct InfoBytes {
+    char Bytes[128];
+  } info;
+  NotesStatus s = ReadRecord(*this, "info", &info);
+  if (s == 0) memcpy(out, info.Bytes, 128);
+  return s;
+}
+
+NotesStatus Database::SetInfo(const char info[128]) { return SetMeta("info", Bytes(info, 128)); }
+
+NotesStatus Database::Version(VersionRecord* out) { return ReadRecord(*this, "version", out); }
+
+NotesStatus Database::BuildNumber(uint16_t* out) {
+  uint32_t build = 0;
+  NotesStatus s = ReadRecord(*this, "build", &build);
+  if (s == 0) *out = static_cast<uint16_t>(build);
+  return s;
+}
+
+NotesStatus Database::ReadAcl(std::vector<AclEntry>* out) {
+  out->clear();
+  Statement list(Db_, "SELECT name, level, flags, privileges, is_default FROM acl ORDER BY ord");
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    AclEntry e;
+    e.Name = list.Text(0);
+    e.Level = static_cast<uint16_t>(list.Int(1));
+    e.Flags = static_cast<uint16_t>(list.Int(2));
+    std::vector<unsigned char> p = list.Blob(3);
+    memcpy(e.Privileges.data(), p.data(), p.size() < 10 ? p.size() : 10);
+    e.IsDefault = list.Int(4) != 0;
+    out->push_back(e);
+  }
+  return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+}
+
+NotesStatus Database::WriteAcl(const std::vector<AclEntry>& entries) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  if (Exec("DELETE FROM acl") != 0) return EngineErr::StoreIo;
+  int64_t ord = 0;
+  for (const AclEntry& e : entries) {
+    Statement insert(Db_, "INSERT INTO acl(ord, name, level, flags, privileges, is_default) VALUES(?,?,?,?,?,?)");
+    insert.Bind(1, ord++)
+        .Bind(2, e.Name)
+        .Bind(3, static_cast<int64_t>(e.Level))
+        .Bind(4, static_cast<int64_t>(e.Flags))
+        .Bind(5, e.Privileges.data(), e.Privileges.size())
+        .Bind(6, static_cast<int64_t>(e.IsDefault ? 1 : 0));
+    if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  }
+  return scope.Commit();
+}
+
+namespace {
+NotesStatus ReadCounter(Database& db, const char* key, uint32_t* out) {
+  std::vector<unsigned char> bytes;
+  bool present = false;
+  NotesStatus s = db.GetMeta(key, &bytes, &present);
+  if (s != 0) return s;
+  *out = 0;
+  if (present && bytes.size() == sizeof(uint32_t)) memcpy(out, bytes.data(), sizeof(uint32_t));
+  return 0;
+}
+}  // namespace
+
+NotesStatus Database::NeedsFixup(bool* out) {
+  uint32_t v = 0;
+  NotesStatus s = ReadCounter(*this, "needs_fixup", &v);
+  *out = v != 0;
+  return s;
+}
+
+NotesStatus Database::SetNeedsFixup(bool value) {
+  uint32_t v = value ? 1 : 0;
+  return SetMeta("needs_fixup", Bytes(&v, sizeof v));
+}
+
+NotesStatus Database::FixupInProgress(uint32_t* out) { return ReadCounter(*this, "fixup_in_progress", out); }
+
+NotesStatus Database::SetFixupInProgress(uint32_t opens) {
+  return SetMeta("fixup_in_progress", Bytes(&opens, sizeof opens));
+}
+
+NotesStatus Database::LastFixup(TimeDate* out, bool* present) {
+  std::vector<unsigned char> bytes;
+  NotesStatus s = GetMeta("last_fixup", &bytes, present);
+  if (s != 0) return s;
+  if (*present && bytes.size() != sizeof(TimeDate)) return EngineErr::Corrupt;
+  if (*present) memcpy(out, bytes.data(), sizeof(TimeDate));
+  return 0;
+}
+
+NotesStatus Database::SetLastFixup(const TimeDate& time) { return SetMeta("last_fixup", Bytes(&time, sizeof time)); }
+
+NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
+  problems->clear();
+  Statement integrity(Db_, "PRAGMA integrity_check");
+  int rc;
+  while ((rc = integrity.Step()) == SQLITE_ROW) {
+    std::string line = integrity.Text(0);
+    if (line != "ok") problems->push_back("integrity: " + line);
+  }
+  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  Statement keys(Db_, "PRAGMA foreign_key_check");
+  while ((rc = keys.Step()) == SQLITE_ROW)
+    problems->push_back("foreign key: row " + std::to_string(keys.Int(1)) + " of table " + keys.Text(0) +
+                        " refers to a missing row of " + keys.Text(2));
+  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  std::vector<unsigned char> schema;
+  bool present = false;
+  if (GetMeta("schema", &schema, &present) != 0) return EngineErr::StoreIo;
+  int64_t version = 0;
+  if (present && schema.size() == sizeof version) memcpy(&version, schema.data(), sizeof version);
+  if (version != SchemaVersion) problems->push_back("schema: version " + std::to_string(version) + " is not " +
+                                                    std::to_string(SchemaVersion));
+  const char* records[] = {"replica", "info", "version", "build"};
+  for (const char* key : records) {
+    std::vector<unsigned char> bytes;
+    if (GetMeta(key, &bytes, &present) != 0) return EngineErr::StoreIo;
+    if (!present) problems->push_back(std::string("record: '") + key + "' is missing");
+  }
+  return 0;
+}
+
+}  // namespace store

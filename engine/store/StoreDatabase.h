@@ -1,0 +1,127 @@
+// One database file: a SQLite file in WAL mode with foreign keys on. Every
+// write runs in a transaction: the one Begin opened, or one of its own, so
+// the file is consistent whatever moment the process dies.
+// Shared by every handle that has the file open (see EngineState::Stores).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/store/StoreTypes.h"
+#include "platform/NotesTypes.h"
+
+struct sqlite3;
+
+namespace store {
+
+class Database {
+ public:
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Creates a new file at an absolute path with the schema, a new replica
+  // ID, the given build number, the icon note and the design collection
+  // note. Err::FileExists when the file is there already.
+  static NotesStatus Create(const std::string& file, uint16_t build, std::unique_ptr<Database>* out);
+  // Opens an existing file; EngineErr::FileMissing when absent,
+  // EngineErr::Corrupt when it is not a database of this engine.
+  static NotesStatus Open(const std::string& file, std::unique_ptr<Database>* out);
+
+  const std::string& File() const { return File_; }
+  // The connection, for families that keep tables of their own in the file.
+  sqlite3* Handle() const { return Db_; }
+
+  // ---- transactions: one at a time; Begin while one is open fails ----
+  NotesStatus Begin();
+  NotesStatus Commit();
+  NotesStatus Rollback();
+  bool InTransaction() const { return InTransaction_; }
+
+  // ---- notes ----
+  // Reads a note with its items in stored order; Err::NoteMissing if absent.
+  NotesStatus ReadNote(NoteId id, StoredNote* out);
+  // Writes a note and its items. Id 0: a new note gets the next ID (a
+  // multiple of 4) and, if its UNID is zero, a random one; the chosen values
+  // are written back into note. EngineErr::DuplicateUnid when another note has it.
+  NotesStatus WriteNote(StoredNote* note);
+  // Deletes a note; slots that named it are emptied. Err::NoteMissing if absent.
+  NotesStatus DeleteNote(NoteId id);
+  // Headers of the notes whose class has a bit of classMask (0x7FFF: all
+  // classes; the default bit 0x8000 is ignored), in note ID order.
+  NotesStatus ListNotes(uint16_t classMask, std::vector<NoteSummary>* out);
+  // The note with that UNID; Err::NoteMissing if none.
+  NotesStatus FindByUnid(const UniversalId& unid, NoteId* out);
+
+  // ---- special notes: slots keyed by the class bit (0x0002 About, 0x0008
+  // default view, 0x0010 icon, 0x0020 design collection, 0x0100 Using) ----
+  // Err::NoteMissing when the slot is empty.
+  NotesStatus SpecialNote(uint16_t slot, NoteId* out);
+  // Points a slot at an existing note (Err::NoteMissing if it is not there).
+  NotesStatus SetSpecialNote(uint16_t slot, NoteId id);
+  NotesStatus SpecialNotes(std::map<uint16_t, NoteId>* out);
+
+  // ---- database records ----
+  NotesStatus ReplicaId(TimeDate* out);
+  NotesStatus Info(char out[128]);
+  NotesStatus SetInfo(const char info[128]);
+  NotesStatus Version(VersionRecord* out);
+  NotesStatus BuildNumber(uint16_t* out);
+
+  // ---- ACL, in entry order ----
+  NotesStatus ReadAcl(std::vector<AclEntry>* out);
+  // Replaces the whole ACL.
+  NotesStatus WriteAcl(const std::vector<AclEntry>& entries);
+
+  // ---- fixup states (a server's repair and test aids) ----
+  // A remote open fails with Err::NeedsFixup while this is set.
+  NotesStatus NeedsFixup(bool* out);
+  NotesStatus SetNeedsFixup(bool value);
+  // A remote open fails with Err::FixupInProgress this many more times.
+  NotesStatus FixupInProgress(uint32_t* out);
+  NotesStatus SetFixupInProgress(uint32_t opens);
+  // The time of the last fixup; false in *present when never fixed up.
+  NotesStatus LastFixup(TimeDate* out, bool* present);
+  NotesStatus SetLastFixup(const TimeDate& time);
+
+  // ---- generic records, for states other families keep (key names are
+  // theirs; prefix them with the family) ----
+  NotesStatus GetMeta(const std::string& key, std::vector<unsigned char>* out, bool* present);
+  NotesStatus SetMeta(const std::string& key, const std::vector<unsigned char>& value);
+
+  // Checks the file: SQLite's integrity and foreign key checks, the schema
+  // version, and that every slot names a note. One line per problem in *problems.
+  NotesStatus IntegrityCheck(std::vector<std::string>* problems);
+
+ private:
+  friend class WriteScope;
+  Database(sqlite3* db, std::string file) : Db_(db), File_(std::move(file)) {}
+  NotesStatus Exec(const char* sql);
+
+  sqlite3* Db_;
+  std::string File_;
+  bool InTransaction_ = false;
+};
+
+// A write's transaction: joins the one Begin opened, or runs its own that
+// commits on Commit() and rolls back when the scope ends without it.
+class WriteScope {
+ public:
+  explicit WriteScope(Database& db);
+  ~WriteScope();
+  WriteScope(const WriteScope&) = delete;
+  WriteScope& operator=(const WriteScope&) = delete;
+  NotesStatus Status() const { return Status_; }
+  NotesStatus Commit();
+
+ private:
+  Database& Db_;
+  bool Own_ = false;
+  bool Done_ = false;
+  NotesStatus Status_ = 0;
+};
+
+}  // namespace store

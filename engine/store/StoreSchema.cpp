@@ -1,0 +1,101 @@
+#include "engine/store/StoreSchema.h"
+
+#include <openssl/rand.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/store/StoreDatabase.h"
+#include "engine/store/StoreStatement.h"
+
+namespace store {
+
+namespace {
+
+// notes: one row per note; times as TimeOrdinal numbers.
+// items: a note's items in order (ord), value without its type word.
+// special: slot (class bit) -> note; emptied when the note goes.
+// acl: entries in order. meta: the database's records by key.
+constexpr const char* SchemaSql = R"(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
+CREATE TABLE notes(
+  id INTEGER PRIMARY KEY,
+  unid BLOB NOT NULL UNIQUE,
+  sequence INTEGER NOT NULL,
+  sequence_time INTEGER NOT NULL,
+  class INTEGER NOT NULL,
+  modified INTEGER NOT NULL);
+CREATE INDEX notes_by_class ON notes(class);
+CREATE TABLE items(
+  note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE,
+  ord INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  flags INTEGER NOT NULL,
+  value BLOB NOT NULL,
+  PRIMARY KEY(note, ord));
+CREATE INDEX items_by_name ON items(name COLLATE NOCASE, note);
+CREATE TABLE special(
+  slot INTEGER PRIMARY KEY,
+  note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE);
+CREATE TABLE acl(
+  ord INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  flags INTEGER NOT NULL,
+  privileges BLOB NOT NULL,
+  is_default INTEGER NOT NULL);
+)";
+
+std::vector<unsigned char> Bytes(const void* p, size_t n) {
+  const auto* b = static_cast<const unsigned char*>(p);
+  return std::vector<unsigned char>(b, b + n);
+}
+
+std::vector<unsigned char> TextBytes(const char* text) { return Bytes(text, strlen(text)); }
+
+// A plain 32 x 32 icon, 4 bits a pixel, with a frame so it is visible.
+std::vector<unsigned char> DefaultIconBitmap() {
+  std::vector<unsigned char> icon(512, 0x00);
+  for (size_t row = 0; row < 32; ++row)
+    for (size_t col = 0; col < 16; ++col)
+      if (row == 0 || row == 31 || col == 0 || col == 15) icon[row * 16 + col] = 0x77;
+  return icon;
+}
+
+}  // namespace
+
+bool CreateSchema(sqlite3* db) { return sqlite3_exec(db, SchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool SeedDatabase(Database& db, uint16_t build) {
+  TimeDate replica{};
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(&replica), sizeof replica) != 1) return false;
+  char info[128] = {};
+  VersionRecord version{};
+  version.Field[0] = 1;  // release 1.0.0 of this engine's file format
+  int64_t schema = SchemaVersion;
+  uint32_t build32 = build;
+  if (db.SetMeta("schema", Bytes(&schema, sizeof schema)) != 0 ||
+      db.SetMeta("replica", Bytes(&replica, sizeof replica)) != 0 || db.SetInfo(info) != 0 ||
+      db.SetMeta("version", Bytes(&version, sizeof version)) != 0 ||
+      db.SetMeta("build", Bytes(&build32, sizeof build32)) != 0)
+    return false;
+
+  StoredNote icon;
+  icon.Class = 0x0010;
+  icon.Items.push_back({"IconBitmap", 0x0001, 0x0004, DefaultIconBitmap()});
+  if (db.WriteNote(&icon) != 0 || db.SetSpecialNote(0x0010, icon.Id) != 0) return false;
+
+  // The design collection selects every design note, sorted by title.
+  StoredNote design;
+  design.Class = 0x8020;
+  design.Items.push_back({"$Version", 0x0500, 0x0004, TextBytes("J")});
+  design.Items.push_back({"$DesignVersion", 0x0500, 0x0004, TextBytes("4")});
+  design.Items.push_back({"$FormulaClass", 0x0500, 0x0004, TextBytes("3724")});
+  design.Items.push_back({"$Formula", 0x0600, 0x0004, TextBytes("SELECT @All")});
+  design.Items.push_back({"$Collation", 0x0001, 0x0004, TextBytes("$TITLE ascending")});
+  return db.WriteNote(&design) == 0 && db.SetSpecialNote(0x0020, design.Id) == 0;
+}
+
+}  // namespace store

@@ -1,0 +1,21 @@
+// The schema of a database file, and the notes a new database starts with.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+
+namespace store {
+
+class Database;
+
+// The schema version this engine writes and reads (meta key "schema").
+constexpr int64_t SchemaVersion = 1;
+
+// Creates the tables in an empty file; false on failure.
+bool CreateSchema(sqlite3* db);
+// Fills a new database: records (replica ID, info, version, build) and the
+// icon and design collection notes. Runs inside the creating transaction.
+bool SeedDatabase(Database& db, uint16_t build);
+
+}  // namespace store

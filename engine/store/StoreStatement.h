@@ -1,0 +1,55 @@
+// A prepared SQLite statement with bound parameters (outside text never
+// becomes SQL), finalised when it goes out of scope.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace store {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { Ok_ = sqlite3_prepare_v2(db, sql, -1, &Stmt_, nullptr) == SQLITE_OK; }
+  ~Statement() { sqlite3_finalize(Stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool Ok() const { return Ok_; }
+  Statement& Bind(int index, int64_t value) {
+    Ok_ = Ok_ && sqlite3_bind_int64(Stmt_, index, value) == SQLITE_OK;
+    return *this;
+  }
+  Statement& Bind(int index, const std::string& text) {
+    Ok_ = Ok_ && sqlite3_bind_text(Stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
+                     SQLITE_OK;
+    return *this;
+  }
+  Statement& Bind(int index, const void* bytes, size_t length) {
+    Ok_ = Ok_ && sqlite3_bind_blob(Stmt_, index, length ? bytes : "", static_cast<int>(length), SQLITE_TRANSIENT) ==
+                     SQLITE_OK;
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE, or an error code (also when a bind failed).
+  int Step() { return Ok_ ? sqlite3_step(Stmt_) : SQLITE_ERROR; }
+  int64_t Int(int column) { return sqlite3_column_int64(Stmt_, column); }
+  std::string Text(int column) {
+    const unsigned char* t = sqlite3_column_text(Stmt_, column);
+    return t == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(t),
+                                                      static_cast<size_t>(sqlite3_column_bytes(Stmt_, column)));
+  }
+  std::vector<unsigned char> Blob(int column) {
+    const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(Stmt_, column));
+    int n = sqlite3_column_bytes(Stmt_, column);
+    return b == nullptr ? std::vector<unsigned char>() : std::vector<unsigned char>(b, b + n);
+  }
+  bool IsNull(int column) { return sqlite3_column_type(Stmt_, column) == SQLITE_NULL; }
+
+ private:
+  sqlite3_stmt* Stmt_ = nullptr;
+  bool Ok_ = false;
+};
+
+}  // namespace store
