@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/Engine.h"
+#include "engine/formula/FormulaErrors.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ const char* EngineErrorText(NotesStatus code) {
   NotesStatus masked = StatusCode(code);
   for (const ErrorRow& row : ErrorTable)
     if (row.Code == masked) return row.Text;
-  return nullptr;
+  return FormulaErrorText(masked);
 }
 
 uint16_t Engine::ErrorText(NotesStatus code, char* out, size_t size) {

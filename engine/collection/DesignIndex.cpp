@@ -1,0 +1,227 @@
+#include "engine/collection/DesignIndex.h"
+
+#include <sqlite3.h>
+
+#include "engine/EngineErrors.h"
+#include "engine/store/StoreStatement.h"
+#include "engine/store/TextList.h"
+
+namespace collection {
+
+namespace {
+
+using store::Statement;
+
+constexpr uint16_t NonDesignClasses = NoteClass::Document | NoteClass::Design | NoteClass::Acl;
+constexpr const char* DroppedKey = "design.index";
+constexpr const char* DroppedValue = "dropped";
+
+// The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
+constexpr const char* InstallSql = R"(
+CREATE TABLE IF NOT EXISTS design_index(
+  key TEXT NOT NULL,
+  note INTEGER NOT NULL,
+  class INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  PRIMARY KEY(key, note)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS design_index_by_note ON design_index(note);
+CREATE TABLE IF NOT EXISTS design_queue(note INTEGER PRIMARY KEY);
+CREATE TRIGGER IF NOT EXISTS design_queue_insert AFTER INSERT ON notes
+  WHEN (NEW.class & 0x7F9E) != 0
+  BEGIN INSERT OR IGNORE INTO design_queue VALUES(NEW.id); END;
+CREATE TRIGGER IF NOT EXISTS design_queue_update AFTER UPDATE ON notes
+  WHEN ((NEW.class | OLD.class) & 0x7F9E) != 0
+  BEGIN INSERT OR IGNORE INTO design_queue VALUES(NEW.id); INSERT OR IGNORE INTO design_queue VALUES(OLD.id); END;
+CREATE TRIGGER IF NOT EXISTS design_queue_delete AFTER DELETE ON notes
+  WHEN (OLD.class & 0x7F9E) != 0
+  BEGIN INSERT OR IGNORE INTO design_queue VALUES(OLD.id); END;
+DELETE FROM design_index;
+DELETE FROM design_queue;
+INSERT INTO design_queue SELECT id FROM notes WHERE (class & 0x7F9E) != 0;
+)";
+
+constexpr const char* DropSql = R"(
+DROP TRIGGER IF EXISTS design_queue_insert;
+DROP TRIGGER IF EXISTS design_queue_update;
+DROP TRIGGER IF EXISTS design_queue_delete;
+DROP TABLE IF EXISTS design_index;
+DROP TABLE IF EXISTS design_queue;
+)";
+
+NotesStatus Exec(store::Database& db, const char* sql) {
+  return sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : EngineErr::StoreIo;
+}
+
+bool Installed(store::Database& db) {
+  Statement probe(db.Handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'design_index'");
+  return probe.Step() == SQLITE_ROW;
+}
+
+NotesStatus Install(store::Database& db) {
+  NotesStatus status = Exec(db, InstallSql);
+  if (status == 0) status = db.SetMeta(DroppedKey, {});
+  return status;
+}
+
+NotesStatus IndexNote(store::Database& db, NoteId id) {
+  Statement remove(db.Handle(), "DELETE FROM design_index WHERE note = ?");
+  remove.Bind(1, int64_t(id));
+  if (remove.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  store::StoredNote note;
+  NotesStatus status = db.ReadNote(id, &note);
+  if (StatusCode(status) == Err::NoteMissing) return 0;
+  if (status != 0) return status;
+  if (!IsDesignClass(note.Class)) return 0;
+  std::string title = NoteTitle(note);
+  for (const std::string& key : TitleKeys(title)) {
+    Statement add(db.Handle(), "INSERT OR IGNORE INTO design_index(key, note, class, title) VALUES(?, ?, ?, ?)");
+    add.Bind(1, FoldCase(key)).Bind(2, int64_t(id)).Bind(3, int64_t(note.Class)).Bind(4, title);
+    if (add.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  }
+  return 0;
+}
+
+NotesStatus ProcessQueue(store::Database& db) {
+  std::vector<NoteId> queued;
+  {
+    Statement list(db.Handle(), "SELECT note FROM design_queue ORDER BY note");
+    int rc;
+    while ((rc = list.Step()) == SQLITE_ROW) queued.push_back(NoteId(list.Int(0)));
+    if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  }
+  if (queued.empty()) return 0;
+  for (NoteId id : queued) {
+    NotesStatus status = IndexNote(db, id);
+    if (status != 0) return status;
+  }
+  return Exec(db, "DELETE FROM design_queue");
+}
+
+// The smallest text above every text that begins with prefix; false when
+// there is none (a prefix of 0xFF bytes alone).
+bool PrefixEnd(std::string prefix, std::string* out) {
+  while (!prefix.empty() && uint8_t(prefix.back()) == 0xFF) prefix.pop_back();
+  if (prefix.empty()) return false;
+  prefix.back() = char(uint8_t(prefix.back()) + 1);
+  *out = std::move(prefix);
+  return true;
+}
+
+NotesStatus ReadRows(Statement& query, std::vector<DesignRow>* out) {
+  out->clear();
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) {
+    DesignRow row;
+    row.Key = query.Text(0);
+    row.Id = NoteId(query.Int(1));
+    row.Class = uint16_t(query.Int(2));
+    row.Title = query.Text(3);
+    out->push_back(std::move(row));
+  }
+  return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+}
+
+}  // namespace
+
+bool IsDesignClass(uint16_t noteClass) { return (noteClass & NoteClass::All & ~NonDesignClasses) != 0; }
+
+std::vector<std::string> TitleKeys(std::string_view title) {
+  std::vector<std::string> keys;
+  size_t bar = title.find('|');
+  keys.emplace_back(title.substr(0, bar));
+  while (bar != std::string_view::npos) {
+    size_t next = title.find('|', bar + 1);
+    std::string_view alias = title.substr(bar + 1, next == std::string_view::npos ? next : next - bar - 1);
+    if (!alias.empty()) keys.emplace_back(alias);
+    bar = next;
+  }
+  return keys;
+}
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+std::string NoteTitle(const store::StoredNote& note) {
+  for (const store::StoredItem& item : note.Items) {
+    if (FoldCase(item.Name) != "$title") continue;
+    if (item.Type == ItemType::Text) return std::string(item.Value.begin(), item.Value.end());
+    std::vector<std::string> entries;
+    if (item.Type == ItemType::TextList && store::DecodeTextList(item.Value.data(), item.Value.size(), &entries) &&
+        !entries.empty())
+      return entries[0];
+    return std::string();
+  }
+  return std::string();
+}
+
+NotesStatus DesignIndexDropped(store::Database& db, bool* dropped) {
+  std::vector<unsigned char> value;
+  bool present = false;
+  NotesStatus status = db.GetMeta(DroppedKey, &value, &present);
+  if (status != 0) return status;
+  *dropped = present && std::string(value.begin(), value.end()) == DroppedValue;
+  return 0;
+}
+
+NotesStatus CreateDesignIndex(store::Database& db) {
+  store::WriteScope scope(db);
+  if (scope.Status() != 0) return scope.Status();
+  NotesStatus status = Install(db);
+  if (status == 0) status = ProcessQueue(db);
+  return status == 0 ? scope.Commit() : status;
+}
+
+NotesStatus DropDesignIndex(store::Database& db) {
+  store::WriteScope scope(db);
+  if (scope.Status() != 0) return scope.Status();
+  NotesStatus status = Exec(db, DropSql);
+  if (status == 0) {
+    std::string dropped(DroppedValue);
+    status = db.SetMeta(DroppedKey, std::vector<unsigned char>(dropped.begin(), dropped.end()));
+  }
+  return status == 0 ? scope.Commit() : status;
+}
+
+NotesStatus RefreshDesignIndex(store::Database& db) {
+  if (!Installed(db)) return CreateDesignIndex(db);
+  {
+    Statement pending(db.Handle(), "SELECT 1 FROM design_queue LIMIT 1");
+    int rc = pending.Step();
+    if (rc == SQLITE_DONE) return 0;
+    if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  }
+  store::WriteScope scope(db);
+  if (scope.Status() != 0) return scope.Status();
+  NotesStatus status = ProcessQueue(db);
+  return status == 0 ? scope.Commit() : status;
+}
+
+NotesStatus ReadDesignRows(store::Database& db, std::vector<DesignRow>* out) {
+  Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index ORDER BY key, note");
+  return ReadRows(query, out);
+}
+
+NotesStatus FindDesignRows(store::Database& db, std::string_view key, bool partial, std::vector<DesignRow>* out) {
+  std::string folded = FoldCase(key);
+  std::string end;
+  if (!partial) {
+    Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index WHERE key = ? ORDER BY key, note");
+    query.Bind(1, folded);
+    return ReadRows(query, out);
+  }
+  if (!PrefixEnd(folded, &end)) {
+    Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index WHERE key >= ? ORDER BY key, note");
+    query.Bind(1, folded);
+    return ReadRows(query, out);
+  }
+  Statement query(db.Handle(),
+                  "SELECT key, note, class, title FROM design_index WHERE key >= ? AND key < ? ORDER BY key, note");
+  query.Bind(1, folded).Bind(2, end);
+  return ReadRows(query, out);
+}
+
+}  // namespace collection
