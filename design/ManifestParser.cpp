@@ -1,6 +1,7 @@
 // Parsing a design manifest: the text is cut into lines byte by byte, each
 // line is classified on its own (ManifestLine), and a five-state machine
 // builds the manifest from the lines and checks their order.
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -23,10 +24,7 @@ constexpr int32_t DesignTrace = 24;
 
 enum class LineResult { Continue, Succeeded, Failed };
 
-void CopyText(char* field, const char* text, size_t size) {
-  std::strncpy(field, text, size - 1);
-  field[size - 1] = '\0';
-}
+void CopyText(char* field, const char* text, size_t size) { std::snprintf(field, size, "%s", text); }
 
 class ManifestParse {
  public:
