@@ -3,6 +3,7 @@
 // read on demand through OnDemandRead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/HttpApi.h"
@@ -21,8 +22,9 @@ constexpr int32_t Unrecognised = 6;
 
 int32_t ClassifySource(const char* source);
 
-// The DXL importer's read callback: at most length bytes into buffer; 0 ends
-// the input (and follows any logged failure).
+// The DXL importer's read callback: the HTTP, file or memory read of the
+// resource (the context); at most length bytes into buffer; 0 ends the
+// input (and follows any logged failure).
 uint32_t OnDemandRead(unsigned char* buffer, uint32_t length, void* resource);
 
 class KVResourceLoader {
@@ -43,6 +45,23 @@ class KVResourceLoader {
   ExecEnvironment* Environment() const { return Environment_; }
 
  private:
+  // Classifies the source and logs KVR7004I (and KVR7003E for an
+  // unrecognised one); shown receives the source as messages print it.
+  int32_t ClassifyAndReport(const char* source, char* shown, size_t size);
+
+  // The phases of ReadHttp; each returns 1, or 0 after its messages.
+  int OpenClient(KVResource* resource);
+  int OpenConnection(KVResource* resource);
+  // 1 when the request is open with a 200 response; 0 after a failure
+  // (*redriveError then holds the code of a failed header add or send).
+  int OpenRequest(KVResource* resource, uint32_t* redriveError);
+  uint32_t DeliverBody(unsigned char* buffer, uint32_t size, KVResource* resource);
+  uint32_t ServeOverflow(unsigned char* buffer, uint32_t size, KVResource* resource);
+  // Logs a saved platform error code as the KVR0022E line.
+  void LogSavedError(uint32_t code);
+  // Closes the resource's request and connection and marks its read failed; 0.
+  uint32_t FailRead(KVResource* resource);
+
   ExecEnvironment* Environment_;
   HttpHandle Client_ = 0;
 };

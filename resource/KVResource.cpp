@@ -1,0 +1,39 @@
+#include "resource/KVResource.h"
+
+#include "runtime/ExecEnvironment.h"
+#include "runtime/Logging.h"
+
+namespace {
+constexpr int32_t ResourceTrace = 20;
+}  // namespace
+
+KVResource::KVResource(ExecEnvironment* environment, KVResourceLoader* loader)
+    : Environment(environment), Loader(loader) {
+  LogTraceF(Environment, ResourceTrace, "KVR7091T: A new KVResource instance has been created @%p.",
+            static_cast<void*>(this));
+}
+
+KVResource::~KVResource() {
+  CloseHttp();
+  CloseFile();
+  LogTraceF(Environment, ResourceTrace, "KVR7092T: A KVResource instance @%p has been destroyed.",
+            static_cast<void*>(this));
+}
+
+void KVResource::CloseHttp() {
+  if (Request != 0) {
+    Environment->Http().CloseHandle(Request);
+    Request = 0;
+  }
+  if (Connection != 0) {
+    Environment->Http().CloseHandle(Connection);
+    Connection = 0;
+  }
+}
+
+void KVResource::CloseFile() {
+  if (FileStream != nullptr) {
+    fclose(FileStream);
+    FileStream = nullptr;
+  }
+}

@@ -1,0 +1,39 @@
+// The pieces of the resource loader below its interface: the source texts,
+// the readers of each kind and the whole-load loop.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/NotesTypes.h"
+
+class ExecEnvironment;
+class KVResource;
+class KVResourceLoader;
+
+// Trace messages of resource loading carry this number.
+constexpr int32_t ResourceTraceNumber = 20;
+
+// The file path of a file source: the source less a leading "file://"
+// (recognised as ClassifySource does).
+const char* FileSourcePath(const char* source);
+
+// Refuses (with KVR7011E) a source too long for a resource's text fields.
+bool SourceFits(ExecEnvironment* env, const char* source);
+
+// The application resource loaded whole: its bytes and a zero byte in an
+// unlocked block owned by the caller, or 0 after its message.
+MemHandle LoadApplicationResource(ExecEnvironment* env, const char* source);
+
+// Up to length bytes of the file (opened at the first read); 0 at the end
+// or after a logged failure, with the stream closed.
+uint32_t ReadFileResource(KVResource* resource, unsigned char* buffer, uint32_t length);
+
+// Up to length unserved bytes of the memory resource's block; 0 when all
+// have been served.
+uint32_t ReadMemoryResource(KVResource* resource, unsigned char* buffer, uint32_t length);
+
+enum class WholeLoadKind { File, Url };
+
+// The whole content of a file or URL source in an unlocked block owned by
+// the caller, or 0 after its message.
+MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind kind);
