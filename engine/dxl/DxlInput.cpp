@@ -1,0 +1,140 @@
+#include "engine/dxl/DxlInput.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsNameStart(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+// True while text is the start of one of the markup declarations that begin
+// with "<!" and that the scan must tell apart.
+bool IsBangPrefix(const char* text, unsigned length) {
+  static const char* const Kinds[] = {"--", "[CDATA[", "DOCTYPE"};
+  for (const char* kind : Kinds)
+    if (length <= strlen(kind) && memcmp(kind, text, length) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int DxlInput::ReadForParser(void* self, char* buffer, int length) {
+  return static_cast<DxlInput*>(self)->Fill(buffer, length);
+}
+
+int DxlInput::Fill(char* buffer, int length) {
+  if (Refused_ || Overrun_ || length <= 0) return Refused_ || Overrun_ ? -1 : 0;
+  uint32_t got = Read_(reinterpret_cast<unsigned char*>(buffer), static_cast<uint32_t>(length), Context_);
+  if (got > static_cast<uint32_t>(length)) {
+    Overrun_ = true;
+    return -1;
+  }
+  for (uint32_t i = 0; i < got; ++i)
+    if (!Scan(static_cast<unsigned char>(buffer[i]))) return -1;
+  BytesRead_ += got;
+  return static_cast<int>(got);
+}
+
+bool DxlInput::TakeElementStart(DxlPosition* out) {
+  if (Starts_.empty()) return false;
+  *out = Starts_.front();
+  Starts_.pop_front();
+  return true;
+}
+
+bool DxlInput::Scan(unsigned char c) {
+  DxlPosition at = Here_;
+  // Lines end at LF, CR or CR LF, as the parser counts them; a column is a
+  // character, so UTF-8 continuation bytes do not move it.
+  if (c == '\n') {
+    if (!AfterCr_) {
+      ++Here_.Line;
+      Here_.Column = 1;
+    }
+  } else if (c == '\r') {
+    ++Here_.Line;
+    Here_.Column = 1;
+  } else if ((c & 0xC0) != 0x80) {
+    ++Here_.Column;
+  }
+  AfterCr_ = c == '\r';
+
+  switch (State_) {
+    case State::Text:
+      if (c == '<') {
+        Open_ = at;
+        State_ = State::Open;
+      }
+      break;
+    case State::Open:
+      if (c == '!') {
+        BangLength_ = 0;
+        State_ = State::Bang;
+      } else if (c == '?') {
+        Run_ = 0;
+        State_ = State::Instruction;
+      } else if (IsNameStart(c)) {
+        Starts_.push_back(Open_);
+        Quote_ = 0;
+        State_ = State::Tag;
+      } else {
+        State_ = c == '>' ? State::Text : State::Skip;
+      }
+      break;
+    case State::Bang:
+      Bang_[BangLength_++] = static_cast<char>(c);
+      if (!IsBangPrefix(Bang_, BangLength_)) {
+        State_ = c == '>' ? State::Text : State::Skip;
+      } else if (BangLength_ == 2 && memcmp(Bang_, "--", 2) == 0) {
+        Run_ = 0;
+        State_ = State::Comment;
+      } else if (BangLength_ == 7 && memcmp(Bang_, "[CDATA[", 7) == 0) {
+        Run_ = 0;
+        State_ = State::CData;
+      } else if (BangLength_ == 7 && memcmp(Bang_, "DOCTYPE", 7) == 0) {
+        Quote_ = 0;
+        State_ = State::Doctype;
+      }
+      break;
+    case State::Comment:
+      if (c == '>' && Run_ >= 2) State_ = State::Text;
+      Run_ = c == '-' ? Run_ + 1 : 0;
+      break;
+    case State::CData:
+      if (c == '>' && Run_ >= 2) State_ = State::Text;
+      Run_ = c == ']' ? Run_ + 1 : 0;
+      break;
+    case State::Instruction:
+      if (c == '>' && Run_ == 1) State_ = State::Text;
+      Run_ = c == '?' ? 1 : 0;
+      break;
+    case State::Doctype:
+      if (Quote_ != 0) {
+        if (c == Quote_) Quote_ = 0;
+      } else if (c == '"' || c == '\'') {
+        Quote_ = c;
+      } else if (c == '[') {
+        // An internal subset is where entities are declared: refused whole.
+        Refused_ = true;
+        RefusedAt_ = at;
+        return false;
+      } else if (c == '>') {
+        State_ = State::Text;
+      }
+      break;
+    case State::Tag:
+      if (Quote_ != 0) {
+        if (c == Quote_) Quote_ = 0;
+      } else if (c == '"' || c == '\'') {
+        Quote_ = c;
+      } else if (c == '>') {
+        State_ = State::Text;
+      }
+      break;
+    case State::Skip:
+      if (c == '>') State_ = State::Text;
+      break;
+  }
+  return true;
+}

@@ -1,0 +1,54 @@
+// The importer's input: pulls the document through the caller's read
+// callback in whatever pieces it returns, and hands it on to the XML parser.
+// On the way it follows the markup just far enough to know where every
+// element's start tag begins (the parser's reader does not say), and it
+// refuses a document type declaration with an internal subset before the
+// parser sees it, so that no entity is ever declared.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "engine/dxl/DxlLog.h"
+#include "platform/NotesTypes.h"
+
+class DxlInput {
+ public:
+  DxlInput(DxlReadCallback read, void* context) : Read_(read), Context_(context) {}
+
+  // The parser's read function: fills at most length bytes, 0 at the end,
+  // -1 once the input has been refused.
+  static int ReadForParser(void* self, char* buffer, int length);
+
+  // The position of the next element start tag not yet taken, in document
+  // order; false when the input has shown no further one.
+  bool TakeElementStart(DxlPosition* out);
+
+  bool Refused() const { return Refused_; }
+  DxlPosition RefusedAt() const { return RefusedAt_; }
+  // True when the callback returned more than it was asked for.
+  bool Overrun() const { return Overrun_; }
+  uint64_t BytesRead() const { return BytesRead_; }
+
+ private:
+  enum class State { Text, Open, Bang, Comment, CData, Instruction, Doctype, Tag, Skip };
+  int Fill(char* buffer, int length);
+  // Follows one byte of the markup; false when the document is refused.
+  bool Scan(unsigned char byte);
+
+  DxlReadCallback Read_;
+  void* Context_;
+  std::deque<DxlPosition> Starts_;
+  DxlPosition Here_;
+  DxlPosition Open_;
+  State State_ = State::Text;
+  char Bang_[8] = {};
+  unsigned BangLength_ = 0;
+  unsigned Run_ = 0;       // '-' or ']' seen in a row, or '?' just seen
+  unsigned char Quote_ = 0;
+  bool AfterCr_ = false;
+  bool Refused_ = false;
+  bool Overrun_ = false;
+  DxlPosition RefusedAt_;
+  uint64_t BytesRead_ = 0;
+};

@@ -1,0 +1,691 @@
+#include "engine/dxl/DxlParser.h"
+
+#include <libxml/xmlreader.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/dxl/DxlSchedule.h"
+#include "engine/dxl/DxlValues.h"
+#include "engine/store/TextList.h"
+
+namespace {
+
+// Item flags besides the three of the platform's shared types.
+constexpr uint16_t ItemFlagReadWriters = 0x0020;
+constexpr uint16_t ItemFlagNames = 0x0040;
+constexpr uint16_t ItemFlagProtected = 0x0200;
+constexpr uint16_t ItemFlagReaders = 0x0400;
+
+// What an open element is to the parser.
+enum class Role {
+  Database,
+  Note,
+  NoteInfo,
+  Item,
+  Text,
+  Number,
+  DateTime,
+  Raw,
+  TextList,
+  NumberList,
+  DateTimeList,
+  Keep,    // unknown content, kept as its DXL text
+  Ignore,  // content that is not imported
+};
+
+struct Frame {
+  Role Kind;
+  DxlPosition At;
+  std::string Name;  // local name
+  bool Empty = false;
+};
+
+struct XmlText {
+  xmlChar* Text = nullptr;
+  ~XmlText() { xmlFree(Text); }
+  std::string_view View() const { return Text ? std::string_view(reinterpret_cast<char*>(Text)) : ""; }
+};
+
+std::string_view Cv(const xmlChar* text) {
+  return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+bool IsBlank(std::string_view text) {
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool ParseUnid(std::string_view text, UniversalId* out) {
+  if (text.size() != 32) return false;
+  uint32_t words[4];
+  for (int w = 0; w < 4; ++w) {
+    uint32_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+      char c = text[w * 8 + i];
+      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (digit < 0) return false;
+      value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    words[w] = value;
+  }
+  // The text is the File part then the Note part, each high word first.
+  out->File[1] = words[0];
+  out->File[0] = words[1];
+  out->Note[1] = words[2];
+  out->Note[0] = words[3];
+  return true;
+}
+
+void AppendEscaped(std::string* out, std::string_view text, bool attribute) {
+  for (char c : text) {
+    switch (c) {
+      case '&': *out += "&amp;"; break;
+      case '<': *out += "&lt;"; break;
+      case '>': *out += "&gt;"; break;
+      case '"':
+        if (attribute) *out += "&quot;"; else *out += c;
+        break;
+      case '\n':
+        if (attribute) *out += "&#10;"; else *out += c;
+        break;
+      case '\r': *out += "&#13;"; break;
+      case '\t':
+        if (attribute) *out += "&#9;"; else *out += c;
+        break;
+      default: *out += c;
+    }
+  }
+}
+
+std::vector<unsigned char> Bytes(std::string_view text) {
+  return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+class Parser {
+ public:
+  Parser(DxlInput& input, const DxlParseOptions& options, DxlLog& log, DxlNoteSink& sink)
+      : Input_(input), Options_(options), Log_(log), Sink_(sink) {}
+
+  DxlParseResult Run(NotesStatus* sinkStatus);
+
+ private:
+  static void OnXmlError(void* self, xmlErrorPtr error);
+  DxlPosition ParserPosition() const;
+  void Error(DxlPosition at, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  bool Stopping() const { return Stop_ || (Options_.StopAtFirstError && Log_.Errors() > 0); }
+
+  void StartElement(std::string_view name, DxlPosition at, bool empty);
+  void EndElement();
+  void Characters(std::string_view text, bool cdata);
+  void OtherNode(int type);
+
+  void BeginNote(const DxlElementKind* kind, std::string_view name, DxlPosition at);
+  void BeginItem(DxlPosition at);
+  void ReadSchedule(DxlPosition at);
+  void KeepStart(std::string_view name, DxlPosition at, bool empty);
+  void AddItem(store::StoredItem item);
+  void SetItemValue(uint16_t type, std::vector<unsigned char> value);
+  void FinishLeaf(const Frame& frame);
+  void FinishNote();
+  void Push(Role role, std::string_view name, DxlPosition at) { Stack_.push_back({role, at, std::string(name)}); }
+  Role Top() const { return Stack_.back().Kind; }
+  std::string Attribute(const char* name, bool* present = nullptr);
+
+  DxlInput& Input_;
+  const DxlParseOptions& Options_;
+  DxlLog& Log_;
+  DxlNoteSink& Sink_;
+  xmlTextReaderPtr Reader_ = nullptr;
+  std::vector<Frame> Stack_;
+  bool Stop_ = false;
+  NotesStatus SinkStatus_ = 0;
+
+  // The note being read, and whether it is to be stored.
+  std::unique_ptr<DxlNote> Note_;
+  bool NoteFailed_ = false;
+  size_t GeneratedItems_ = 0;  // the first items of the note, made from its attributes
+  // The item being read.
+  store::StoredItem Item_;
+  bool ItemHasValue_ = false;
+  bool ItemFailed_ = false;
+  std::string Buffer_;  // a leaf's text, or the DXL being kept
+  std::vector<std::string> TextEntries_;
+  std::vector<unsigned char> ListEntries_;
+  uint32_t ListCount_ = 0;
+  uint16_t RawType_ = 0;
+  size_t KeepDepth_ = 0;  // the stack size at the kept element
+};
+
+void Parser::OnXmlError(void* self, xmlErrorPtr error) {
+  auto* parser = static_cast<Parser*>(self);
+  if (parser->Input_.Refused() || parser->Input_.Overrun() || error == nullptr) return;
+  std::string text = error->message ? error->message : "unknown XML error";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  DxlPosition at{static_cast<uint32_t>(error->line > 0 ? error->line : 1),
+                 static_cast<uint32_t>(error->int2 > 0 ? error->int2 : 1)};
+  if (error->level == XML_ERR_WARNING)
+    parser->Log_.Warning(at, "%s", text.c_str());
+  else
+    parser->Log_.Error(at, "the document is not well-formed XML: %s", text.c_str());
+}
+
+DxlPosition Parser::ParserPosition() const {
+  int line = xmlTextReaderGetParserLineNumber(Reader_);
+  int column = xmlTextReaderGetParserColumnNumber(Reader_);
+  return {static_cast<uint32_t>(line > 0 ? line : 1), static_cast<uint32_t>(column > 0 ? column : 1)};
+}
+
+void Parser::Error(DxlPosition at, const char* format, ...) {
+  char text[400];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
+  Log_.Error(at, "%s", text);
+  NoteFailed_ = true;
+}
+
+std::string Parser::Attribute(const char* name, bool* present) {
+  XmlText value{xmlTextReaderGetAttribute(Reader_, reinterpret_cast<const xmlChar*>(name))};
+  if (present) *present = value.Text != nullptr;
+  return std::string(value.View());
+}
+
+DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
+  // No network, no DTD loading, no entity substitution, libxml2's default
+  // limits on text size and depth (no huge-document option).
+  Reader_ = xmlReaderForIO(&DxlInput::ReadForParser, nullptr, &Input_, nullptr, nullptr, XML_PARSE_NONET);
+  if (Reader_ == nullptr) {
+    if (Input_.Refused())
+      Log_.Error(Input_.RefusedAt(), "a document type declaration with an internal subset is not accepted");
+    else
+      Log_.Error(DxlPosition{}, "the input could not be read");
+    return DxlParseResult::Unreadable;
+  }
+  xmlTextReaderSetStructuredErrorHandler(Reader_, &Parser::OnXmlError, this);
+
+  int status = 0;
+  while (!Stopping() && (status = xmlTextReaderRead(Reader_)) == 1) {
+    int type = xmlTextReaderNodeType(Reader_);
+    if (type == XML_READER_TYPE_ELEMENT) {
+      DxlPosition at;
+      if (!Input_.TakeElementStart(&at)) at = ParserPosition();
+      if (xmlTextReaderDepth(Reader_) >= DxlMaxDepth) {
+        Log_.Error(at, "elements are nested deeper than %d levels", DxlMaxDepth);
+        Stop_ = true;
+        break;
+      }
+      StartElement(Cv(xmlTextReaderConstLocalName(Reader_)), at, xmlTextReaderIsEmptyElement(Reader_) == 1);
+    } else if (type == XML_READER_TYPE_END_ELEMENT) {
+      EndElement();
+    } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_WHITESPACE ||
+               type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || type == XML_READER_TYPE_CDATA) {
+      Characters(Cv(xmlTextReaderConstValue(Reader_)), type == XML_READER_TYPE_CDATA);
+    } else {
+      OtherNode(type);
+    }
+  }
+  xmlFreeTextReader(Reader_);
+  Reader_ = nullptr;
+
+  if (SinkStatus_ != 0) {
+    *sinkStatus = SinkStatus_;
+    return DxlParseResult::Stopped;
+  }
+  if (Input_.Refused()) {
+    Log_.Error(Input_.RefusedAt(), "a document type declaration with an internal subset is not accepted");
+    return DxlParseResult::Unreadable;
+  }
+  if (Input_.Overrun()) {
+    Log_.Error(DxlPosition{}, "the read callback returned more bytes than were asked for");
+    return DxlParseResult::Unreadable;
+  }
+  if (status < 0) {
+    if (Log_.Errors() == 0) Log_.Error(DxlPosition{}, "the input could not be read");
+    return DxlParseResult::Unreadable;
+  }
+  return DxlParseResult::Read;
+}
+
+void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
+  if (Stack_.empty()) {
+    if (name == "database") {
+      Push(Role::Database, name, at);
+    } else if (name == "note" || FindDxlElement(name) != nullptr) {
+      BeginNote(FindDxlElement(name), name, at);
+    } else {
+      Log_.Error(at, "the root element <%.*s> is neither a design element nor a database",
+                 static_cast<int>(name.size()), name.data());
+      Stop_ = true;
+      return;
+    }
+  } else {
+    switch (Top()) {
+      case Role::Database:
+        if (name == "note" || FindDxlElement(name) != nullptr) {
+          BeginNote(FindDxlElement(name), name, at);
+        } else {
+          Log_.Warning(at, "the <%.*s> element of the database is not imported", static_cast<int>(name.size()),
+                       name.data());
+          Push(Role::Ignore, name, at);
+        }
+        break;
+      case Role::Note:
+        if (name == "noteinfo") {
+          std::string unid = Attribute("unid");
+          if (!unid.empty()) {
+            if (ParseUnid(unid, &Note_->Unid))
+              Note_->HasUnid = true;
+            else
+              Error(at, "the universal ID '%s' is not 32 hexadecimal digits", unid.c_str());
+          }
+          Push(Role::NoteInfo, name, at);
+        } else if (name == "item") {
+          BeginItem(at);
+        } else if (name == "schedule" && Note_->Element == "agent") {
+          ReadSchedule(at);
+          Push(Role::Ignore, name, at);
+        } else {
+          // Other content of the note is kept as an item of its own.
+          Item_ = store::StoredItem{};
+          Item_.Name = "$DXL_" + std::string(name);
+          ItemFailed_ = false;
+          ItemHasValue_ = false;
+          KeepStart(name, at, empty);
+        }
+        break;
+      case Role::Item:
+        if (ItemHasValue_) {
+          Error(at, "item '%s' holds more than one value", Item_.Name.c_str());
+          ItemFailed_ = true;
+          Push(Role::Ignore, name, at);
+        } else if (name == "text") {
+          Push(Role::Text, name, at);
+        } else if (name == "number") {
+          Push(Role::Number, name, at);
+        } else if (name == "datetime") {
+          Push(Role::DateTime, name, at);
+        } else if (name == "rawitemdata") {
+          bool present = false;
+          std::string type = Attribute("type", &present);
+          if (!present || !ParseHex16(type, &RawType_)) {
+            Error(at, "rawitemdata of item '%s' needs a hexadecimal type, not '%s'", Item_.Name.c_str(),
+                  type.c_str());
+            ItemFailed_ = true;
+          }
+          Push(Role::Raw, name, at);
+        } else if (name == "textlist" || name == "numberlist" || name == "datetimelist") {
+          TextEntries_.clear();
+          ListEntries_.clear();
+          ListCount_ = 0;
+          Push(name == "textlist" ? Role::TextList : name == "numberlist" ? Role::NumberList : Role::DateTimeList,
+               name, at);
+        } else {
+          KeepStart(name, at, empty);
+        }
+        if (Top() != Role::Keep) Buffer_.clear();
+        break;
+      case Role::TextList:
+      case Role::NumberList:
+      case Role::DateTimeList: {
+        Role want = Top() == Role::TextList ? Role::Text : Top() == Role::NumberList ? Role::Number : Role::DateTime;
+        const char* wantName = want == Role::Text ? "text" : want == Role::Number ? "number" : "datetime";
+        if (name != wantName) {
+          Error(at, "<%s> does not belong in a <%s>", std::string(name).c_str(), Stack_.back().Name.c_str());
+          ItemFailed_ = true;
+          Push(Role::Ignore, name, at);
+        } else {
+          Buffer_.clear();
+          Push(want, name, at);
+        }
+        break;
+      }
+      case Role::Text:
+      case Role::Number:
+      case Role::DateTime:
+      case Role::Raw:
+        Error(at, "<%s> does not belong in a <%s>", std::string(name).c_str(), Stack_.back().Name.c_str());
+        ItemFailed_ = true;
+        Push(Role::Ignore, name, at);
+        break;
+      case Role::Keep:
+        KeepStart(name, at, empty);
+        break;
+      case Role::NoteInfo:
+      case Role::Ignore:
+        Push(Role::Ignore, name, at);
+        break;
+    }
+  }
+  if (empty && !Stack_.empty() && !Stopping()) EndElement();
+}
+
+void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
+  if (Stack_.empty() || Top() != Role::Keep) {
+    KeepDepth_ = Stack_.size() + 1;
+    Buffer_.clear();
+  }
+  Buffer_ += '<';
+  Buffer_ += Cv(xmlTextReaderConstName(Reader_));
+  while (xmlTextReaderMoveToNextAttribute(Reader_) == 1) {
+    Buffer_ += ' ';
+    Buffer_ += Cv(xmlTextReaderConstName(Reader_));
+    Buffer_ += "=\"";
+    AppendEscaped(&Buffer_, Cv(xmlTextReaderConstValue(Reader_)), true);
+    Buffer_ += '"';
+  }
+  xmlTextReaderMoveToElement(Reader_);
+  Buffer_ += empty ? "/>" : ">";
+  Push(Role::Keep, name, at);
+  Stack_.back().Empty = empty;
+}
+
+void Parser::Characters(std::string_view text, bool cdata) {
+  if (Stack_.empty()) return;
+  Frame& top = Stack_.back();
+  switch (top.Kind) {
+    case Role::Text:
+    case Role::Number:
+    case Role::DateTime:
+    case Role::Raw:
+      Buffer_ += text;
+      break;
+    case Role::Keep:
+      if (cdata) {
+        Buffer_ += "<![CDATA[";
+        Buffer_ += text;
+        Buffer_ += "]]>";
+      } else {
+        AppendEscaped(&Buffer_, text, false);
+      }
+      break;
+    case Role::Ignore:
+    case Role::NoteInfo:
+      return;
+    default:
+      if (!IsBlank(text)) {
+        Error(top.At, "text does not belong in <%s>", top.Name.c_str());
+        if (top.Kind != Role::Note && top.Kind != Role::Database) ItemFailed_ = true;
+      }
+      return;
+  }
+  if (Buffer_.size() > DxlMaxValueBytes) {
+    Error(top.At, "the value of <%s> is larger than %zu bytes", top.Name.c_str(), DxlMaxValueBytes);
+    ItemFailed_ = true;
+    top.Kind = Role::Ignore;
+    Buffer_.clear();
+  }
+}
+
+void Parser::OtherNode(int type) {
+  if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
+    DxlPosition at = Stack_.empty() ? ParserPosition() : Stack_.back().At;
+    Error(at, "the entity reference &%s; is not accepted", reinterpret_cast<const char*>(xmlTextReaderConstName(Reader_)));
+    ItemFailed_ = true;
+    return;
+  }
+  if (Stack_.empty() || Top() != Role::Keep) return;
+  if (type == XML_READER_TYPE_COMMENT) {
+    Buffer_ += "<!--";
+    Buffer_ += Cv(xmlTextReaderConstValue(Reader_));
+    Buffer_ += "-->";
+  } else if (type == XML_READER_TYPE_PROCESSING_INSTRUCTION) {
+    Buffer_ += "<?";
+    Buffer_ += Cv(xmlTextReaderConstName(Reader_));
+    Buffer_ += ' ';
+    Buffer_ += Cv(xmlTextReaderConstValue(Reader_));
+    Buffer_ += "?>";
+  }
+}
+
+void Parser::EndElement() {
+  if (Stack_.empty()) return;
+  Frame frame = std::move(Stack_.back());
+  Stack_.pop_back();
+  switch (frame.Kind) {
+    case Role::Keep:
+      if (!frame.Empty) {
+        Buffer_ += "</";
+        Buffer_ += Cv(xmlTextReaderConstName(Reader_));
+        Buffer_ += '>';
+      }
+      if (Stack_.size() + 1 == KeepDepth_) {
+        // The kept element is complete: the item's value, or an item of the note.
+        SetItemValue(ItemType::Text, Bytes(Buffer_));
+        Buffer_.clear();
+        if (!Stack_.empty() && Top() == Role::Note) AddItem(std::move(Item_));
+      }
+      break;
+    case Role::Text:
+    case Role::Number:
+    case Role::DateTime:
+    case Role::Raw:
+      FinishLeaf(frame);
+      break;
+    case Role::TextList:
+      if (!ItemFailed_) {
+        SetItemValue(ItemType::TextList, store::EncodeTextList(TextEntries_));
+      }
+      break;
+    case Role::NumberList:
+    case Role::DateTimeList:
+      if (!ItemFailed_) {
+        std::vector<unsigned char> value = ListHeader(static_cast<uint16_t>(ListCount_));
+        value.insert(value.end(), ListEntries_.begin(), ListEntries_.end());
+        SetItemValue(frame.Kind == Role::NumberList ? ItemType::NumberRange : ItemType::TimeRange, std::move(value));
+      }
+      break;
+    case Role::Item:
+      if (!ItemHasValue_) SetItemValue(ItemType::Text, {});
+      AddItem(std::move(Item_));
+      break;
+    case Role::Note:
+      FinishNote();
+      break;
+    case Role::Database:
+    case Role::NoteInfo:
+    case Role::Ignore:
+      break;
+  }
+}
+
+void Parser::FinishLeaf(const Frame& frame) {
+  const Role parent = Stack_.empty() ? Role::Ignore : Top();
+  const bool inList = parent == Role::TextList || parent == Role::NumberList || parent == Role::DateTimeList;
+  std::vector<unsigned char> value;
+  uint16_t type = 0;
+  switch (frame.Kind) {
+    case Role::Text:
+      if (inList) {
+        if (Buffer_.size() > 0xFFFF || TextEntries_.size() >= 0xFFFF) {
+          Error(frame.At, "an entry of text list '%s' is longer than 65535 bytes, or there are too many",
+                Item_.Name.c_str());
+          ItemFailed_ = true;
+        }
+        TextEntries_.push_back(Buffer_);
+        return;
+      }
+      type = ItemType::Text;
+      value = Bytes(Buffer_);
+      break;
+    case Role::Number: {
+      double number = 0;
+      if (!ParseDxlNumber(Buffer_, &number)) {
+        Error(frame.At, "'%.60s' of item '%s' is not a number", Buffer_.c_str(), Item_.Name.c_str());
+        ItemFailed_ = true;
+        return;
+      }
+      AppendNumber(inList ? &ListEntries_ : &value, number);
+      type = ItemType::Number;
+      break;
+    }
+    case Role::DateTime: {
+      TimeDate time{};
+      if (!ParseDxlDateTime(Buffer_, &time)) {
+        Error(frame.At, "'%.60s' of item '%s' is not a date and time", Buffer_.c_str(), Item_.Name.c_str());
+        ItemFailed_ = true;
+        return;
+      }
+      AppendTime(inList ? &ListEntries_ : &value, time);
+      type = ItemType::Time;
+      break;
+    }
+    case Role::Raw:
+      if (ItemFailed_) return;
+      if (!DecodeBase64(Buffer_, &value)) {
+        Error(frame.At, "the rawitemdata of item '%s' is not valid base64", Item_.Name.c_str());
+        ItemFailed_ = true;
+        return;
+      }
+      type = RawType_;
+      break;
+    default:
+      return;
+  }
+  if (inList) {
+    if (++ListCount_ > 0xFFFF) {
+      Error(frame.At, "list item '%s' has more than 65535 entries", Item_.Name.c_str());
+      ItemFailed_ = true;
+    }
+    return;
+  }
+  SetItemValue(type, std::move(value));
+}
+
+void Parser::SetItemValue(uint16_t type, std::vector<unsigned char> value) {
+  Item_.Type = type;
+  Item_.Value = std::move(value);
+  ItemHasValue_ = true;
+}
+
+void Parser::AddItem(store::StoredItem item) {
+  if (ItemFailed_ || Note_ == nullptr) return;
+  // An item of the document replaces the one made from the element's attributes.
+  auto& items = Note_->Items;
+  for (size_t i = 0; i < GeneratedItems_; ++i) {
+    if (EqualNoCase(items[i].Name, item.Name)) {
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+      --GeneratedItems_;
+      break;
+    }
+  }
+  items.push_back(std::move(item));
+}
+
+void Parser::BeginItem(DxlPosition at) {
+  Item_ = store::StoredItem{};
+  ItemHasValue_ = false;
+  ItemFailed_ = false;
+  Item_.Name = Attribute("name");
+  if (Item_.Name.empty()) {
+    Error(at, "an item needs a name");
+    ItemFailed_ = true;
+  } else if (Item_.Name.size() > 255) {
+    Error(at, "the item name '%.40s...' is longer than 255 bytes", Item_.Name.c_str());
+    ItemFailed_ = true;
+  }
+  static const struct {
+    const char* Attribute;
+    uint16_t Flag;
+  } Flags[] = {{"summary", ItemFlagSummary}, {"sign", ItemFlagSign},     {"seal", ItemFlagSeal},
+               {"names", ItemFlagNames},     {"readers", ItemFlagReaders}, {"authors", ItemFlagReadWriters},
+               {"protected", ItemFlagProtected}};
+  for (const auto& flag : Flags)
+    if (Attribute(flag.Attribute) == "true") Item_.Flags |= flag.Flag;
+  Push(Role::Item, "item", at);
+}
+
+void Parser::ReadSchedule(DxlPosition at) {
+  static const struct {
+    const char* Attribute;
+    int Width;
+  } Fields[] = {{"trigger", 16}, {"search", 16}, {"intervaltype", 16}, {"interval", 16}, {"first", 32}, {"second", 32}};
+  uint32_t values[6] = {};
+  for (int i = 0; i < 6; ++i) {
+    std::string text = Attribute(Fields[i].Attribute);
+    if (text.empty()) continue;
+    double number = 0;
+    double limit = Fields[i].Width == 16 ? 65535.0 : 4294967295.0;
+    if (!ParseDxlNumber(text, &number) || number < 0 || number > limit || number != static_cast<uint64_t>(number)) {
+      Error(at, "the schedule's %s '%s' is not a whole number from 0 to %.0f", Fields[i].Attribute, text.c_str(),
+            limit);
+      return;
+    }
+    values[i] = static_cast<uint32_t>(number);
+  }
+  DxlSchedule schedule{static_cast<uint16_t>(values[0]), static_cast<uint16_t>(values[1]),
+                       static_cast<uint16_t>(values[2]), static_cast<uint16_t>(values[3]), values[4], values[5]};
+  for (size_t i = 0; i < GeneratedItems_; ++i)
+    if (Note_->Items[i].Name == "$AssistInfo") Note_->Items[i].Value = EncodeAssistInfo(schedule);
+}
+
+void Parser::BeginNote(const DxlElementKind* kind, std::string_view name, DxlPosition at) {
+  NoteFailed_ = false;
+  GeneratedItems_ = 0;
+  if (kind == nullptr) {
+    std::string noteClass = Attribute("class");
+    kind = FindNoteClass(noteClass);
+    if (kind == nullptr) {
+      Error(at, "<note> has the unknown class '%s'", noteClass.c_str());
+      Push(Role::Ignore, name, at);
+      return;
+    }
+  }
+  bool wanted = kind->Kind == DxlNoteKind::Document ? Options_.ImportDocuments : Options_.ImportDesign;
+  if (!wanted) {
+    Log_.Warning(at, "<%.*s> is not imported: the import options leave %s out", static_cast<int>(name.size()),
+                 name.data(), kind->Kind == DxlNoteKind::Document ? "documents" : "design elements");
+    Push(Role::Ignore, name, at);
+    return;
+  }
+  Note_ = std::make_unique<DxlNote>();
+  Note_->Kind = kind;
+  Note_->Element = std::string(name);
+  Note_->At = at;
+  std::string title = Attribute("name");
+  std::string alias = Attribute("alias");
+  if (!title.empty()) {
+    if (!alias.empty()) title += "|" + alias;
+    Note_->Items.push_back({"$TITLE", ItemType::Text, ItemFlagSummary, Bytes(title)});
+  }
+  if (kind->Flags != nullptr) Note_->Items.push_back({"$Flags", ItemType::Text, ItemFlagSummary, Bytes(kind->Flags)});
+  if (Note_->Element == "agent")
+    Note_->Items.push_back({"$AssistInfo", ItemType::AssistantInfo, ItemFlagSummary, EncodeAssistInfo({})});
+  GeneratedItems_ = Note_->Items.size();
+  Push(Role::Note, name, at);
+}
+
+void Parser::FinishNote() {
+  std::unique_ptr<DxlNote> note = std::move(Note_);
+  if (note == nullptr || NoteFailed_ || Log_.Errors() > 0) return;
+  NotesStatus status = Sink_.Accept(*note);
+  if (status != 0) {
+    SinkStatus_ = status;
+    Stop_ = true;
+  }
+}
+
+}  // namespace
+
+DxlParseResult ParseDxl(DxlInput& input, const DxlParseOptions& options, DxlLog& log, DxlNoteSink& sink,
+                        NotesStatus* sinkStatus) {
+  Parser parser(input, options, log, sink);
+  return parser.Run(sinkStatus);
+}

@@ -1,0 +1,36 @@
+// Stores the notes of a DXL import in a database: a note whose universal ID
+// is already there replaces that note (keeping its note ID) when design
+// elements are replaced, or gets a universal ID of its own otherwise; an
+// About or Using document takes the database's slot and replaces the one
+// that held it.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/EngineState.h"
+#include "engine/dxl/DxlLog.h"
+#include "engine/dxl/DxlNote.h"
+
+struct DxlWriteOptions {
+  bool ReplaceDesign = true;  // a design note with a known universal ID replaces that note
+  bool KeepUnids = true;      // false: every note gets a universal ID of its own
+};
+
+class DxlStoreWriter : public DxlNoteSink {
+ public:
+  DxlStoreWriter(EngineState& state, store::Database& db, const DxlWriteOptions& options, DxlLog& log)
+      : State_(state), Db_(db), Options_(options), Log_(log) {}
+  NotesStatus Accept(DxlNote& note) override;
+  uint32_t Created() const { return Created_; }
+  uint32_t Replaced() const { return Replaced_; }
+
+ private:
+  NotesStatus Failed(const DxlNote& note, const char* what, NotesStatus status);
+
+  EngineState& State_;
+  store::Database& Db_;
+  DxlWriteOptions Options_;
+  DxlLog& Log_;
+  uint32_t Created_ = 0;
+  uint32_t Replaced_ = 0;
+};

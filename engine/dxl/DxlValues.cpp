@@ -1,0 +1,165 @@
+#include "engine/dxl/DxlValues.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "engine/store/TimeDates.h"
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+int Base64Digit(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// Reads exactly n decimal digits at *text, advancing it.
+bool Digits(std::string_view* text, size_t n, int* out) {
+  if (text->size() < n) return false;
+  int value = 0;
+  for (size_t i = 0; i < n; ++i) {
+    char c = (*text)[i];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  text->remove_prefix(n);
+  *out = value;
+  return true;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int DaysInMonth(int y, int m) {
+  static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : Days[m - 1];
+}
+
+void AppendLe(std::vector<unsigned char>* value, uint64_t bits, int bytes) {
+  for (int i = 0; i < bytes; ++i) value->push_back(static_cast<unsigned char>(bits >> (8 * i)));
+}
+
+}  // namespace
+
+bool DecodeBase64(std::string_view text, std::vector<unsigned char>* out) {
+  out->clear();
+  uint32_t accumulator = 0;
+  int bits = 0;
+  size_t padding = 0;
+  size_t symbols = 0;
+  for (char c : text) {
+    if (IsSpace(c)) continue;
+    if (c == '=') {
+      ++padding;
+      ++symbols;
+      continue;
+    }
+    int digit = Base64Digit(c);
+    if (digit < 0 || padding > 0) return false;
+    ++symbols;
+    accumulator = (accumulator << 6) | static_cast<uint32_t>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out->push_back(static_cast<unsigned char>(accumulator >> bits));
+    }
+  }
+  if (symbols % 4 != 0 || padding > 2) return false;
+  // The bits left over must be the zero fill of the last group.
+  return (accumulator & ((1u << bits) - 1)) == 0;
+}
+
+bool ParseDxlNumber(std::string_view text, double* out) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  *out = value;
+  return true;
+}
+
+bool ParseDxlDateTime(std::string_view text, TimeDate* out) {
+  text = Trim(text);
+  int year, month, day, hour, minute, second, hundredths = 0;
+  if (!Digits(&text, 4, &year) || !Digits(&text, 2, &month) || !Digits(&text, 2, &day)) return false;
+  if (text.empty() || text.front() != 'T') return false;
+  text.remove_prefix(1);
+  if (!Digits(&text, 2, &hour) || !Digits(&text, 2, &minute) || !Digits(&text, 2, &second)) return false;
+  if (!text.empty() && text.front() == ',') {
+    text.remove_prefix(1);
+    if (!Digits(&text, 2, &hundredths)) return false;
+  }
+  int zoneMinutes = 0;
+  if (!text.empty()) {
+    char sign = text.front();
+    text.remove_prefix(1);
+    if (sign == 'Z') {
+      if (!text.empty()) return false;
+    } else if (sign == '+' || sign == '-') {
+      int zh = 0, zm = 0;
+      if (!Digits(&text, 2, &zh)) return false;
+      if (!text.empty() && !Digits(&text, 2, &zm)) return false;
+      if (!text.empty() || zh > 23 || zm > 59) return false;
+      zoneMinutes = (sign == '+' ? 1 : -1) * (zh * 60 + zm);
+    } else {
+      return false;
+    }
+  }
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+      second > 59)
+    return false;
+  int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
+                    static_cast<int64_t>(zoneMinutes) * 60;
+  *out = store::TimeFromUnixHundredths(seconds * 100 + hundredths);
+  return true;
+}
+
+bool ParseHex16(std::string_view text, uint16_t* out) {
+  text = Trim(text);
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.empty()) return false;
+  unsigned value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (error != std::errc() || end != text.data() + text.size() || value > 0xFFFF) return false;
+  *out = static_cast<uint16_t>(value);
+  return true;
+}
+
+void AppendNumber(std::vector<unsigned char>* value, double number) {
+  uint64_t bits = 0;
+  memcpy(&bits, &number, sizeof(bits));
+  AppendLe(value, bits, 8);
+}
+
+void AppendTime(std::vector<unsigned char>* value, const TimeDate& time) {
+  AppendLe(value, time.Words[0], 4);
+  AppendLe(value, time.Words[1], 4);
+}
+
+std::vector<unsigned char> ListHeader(uint16_t count) {
+  std::vector<unsigned char> value;
+  AppendLe(&value, count, 2);
+  AppendLe(&value, 0, 2);
+  return value;
+}
