@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/Engine.h"
+#include "engine/dxl/DxlStatus.h"
+#include "engine/sign/SignStatus.h"
 #include "engine/formula/FormulaErrors.h"
 
 namespace {
@@ -41,6 +43,12 @@ constexpr ErrorRow ErrorTable[] = {
     {Err::AclEntryExists, "An entry of that name already exists in the ACL"},
     {EngineErr::ServerUnreachable, "The server is not registered or cannot be reached"},
     {Err::FixupInProgress, "A fixup of the database is in progress"},
+    {DxlErr::Property, "The DXL importer has no such property, or it does not take that value"},
+    {DxlErr::Unreadable, "The DXL input is not a readable XML document"},
+    {SignErr::NoUser, "The runtime runs for no named user, so the note cannot be signed"},
+    {SignErr::NoKey, "The user's ID (user.id in the data directory) is missing or unreadable"},
+    {SignErr::Crypto, "The signing key could not be made or used"},
+    {SignErr::KeyStore, "The key files of the data directory cannot be written"},
 };
 
 }  // namespace
