@@ -1,0 +1,213 @@
+// Plays the end-to-end cases of tests/e2e/cases: each case is a folder whose
+// file "case" lists the steps of one story, and whose other files are what
+// the local HTTP server publishes. The real binaries run against a data
+// directory of their own.
+//
+// The case file, line by line:
+//   # ...                 a comment
+//   run: PROGRAM ARGS...  a step: tesseld or tesseldb with its arguments
+//   exit: N               the exit code the step must end with
+//   lines:                the lines the step must write, exactly, up to "end"
+//   contains:             lines that must each appear in the output, up to "end"
+//   absent:               lines that must not appear, up to "end"
+// In arguments and lines, @BASE@ stands for the URL of the case folder on the
+// server and @DATA@ for the data directory. Every case starts with
+// "tesseldb init --user CN=E2E User/O=Quorvane" done for it.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/HttpTestServer.h"
+
+namespace {
+
+struct Step {
+  std::vector<std::string> Arguments;
+  int Exit = 0;
+  bool HasLines = false;
+  std::vector<std::string> Lines;
+  std::vector<std::string> Contains;
+  std::vector<std::string> Absent;
+  int SourceLine = 0;
+};
+
+std::string CasesDir() { return std::string(TESSELD_SOURCE_DIR) + "/tests/e2e/cases"; }
+
+std::vector<std::string> ListCases() {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(CasesDir().c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Substitute(std::string text, const std::string& base, const std::string& data) {
+  for (auto [key, value] : {std::pair<std::string, std::string>{"@BASE@", base}, {"@DATA@", data}}) {
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+      text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+// Splits a step's command at blanks; a double-quoted word may hold blanks.
+std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false, inWord = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      inWord = true;
+    } else if (c == ' ' && !quoted) {
+      if (inWord) words.push_back(word);
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord) words.push_back(word);
+  return words;
+}
+
+std::vector<Step> ReadCase(const std::string& path, const std::string& base, const std::string& data) {
+  std::ifstream in(path);
+  std::vector<Step> steps;
+  std::string line;
+  std::vector<std::string>* block = nullptr;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (block != nullptr) {
+      if (line == "end")
+        block = nullptr;
+      else
+        block->push_back(Substitute(line, base, data));
+      continue;
+    }
+    if (line.empty() || line[0] == '#') continue;
+    if (line.rfind("run: ", 0) == 0) {
+      steps.push_back({});
+      steps.back().Arguments = SplitWords(Substitute(line.substr(5), base, data));
+      steps.back().SourceLine = number;
+    } else if (steps.empty()) {
+      ADD_FAILURE() << path << ":" << number << ": a step must begin with run:";
+      return {};
+    } else if (line.rfind("exit: ", 0) == 0) {
+      steps.back().Exit = std::atoi(line.c_str() + 6);
+    } else if (line == "lines:") {
+      steps.back().HasLines = true;
+      block = &steps.back().Lines;
+    } else if (line == "contains:") {
+      block = &steps.back().Contains;
+    } else if (line == "absent:") {
+      block = &steps.back().Absent;
+    } else {
+      ADD_FAILURE() << path << ":" << number << ": not understood: " << line;
+      return {};
+    }
+  }
+  return steps;
+}
+
+struct Outcome {
+  int Exit = -1;
+  std::vector<std::string> Lines;
+};
+
+// Runs one of the built programs with NOTESDATA set, collecting its standard output.
+Outcome Run(const std::vector<std::string>& arguments, const std::string& data) {
+  Outcome outcome;
+  std::string program = std::string(TESSELD_BIN_DIR) + "/" + arguments[0];
+  int fds[2];
+  if (pipe(fds) != 0) return outcome;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    setenv("NOTESDATA", data.c_str(), 1);
+    std::vector<char*> argv;
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv[0] = const_cast<char*>(program.c_str());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) outcome.Lines.push_back(line);
+  return outcome;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += "  " + line + "\n";
+  return text;
+}
+
+class E2eCase : public testing::TestWithParam<std::string> {};
+
+TEST_P(E2eCase, Plays) {
+  const std::string folder = CasesDir() + "/" + GetParam();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/tesseld-e2e-XXXXXX";
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back(0);
+  ASSERT_NE(mkdtemp(temp.data()), nullptr);
+  const std::string data = std::string(temp.data()) + "/notesdata";
+
+  HttpTestServer server(CasesDir());
+  ASSERT_NE(server.Port(), 0) << "the test server did not start";
+  const std::string base = server.Url("/files/" + GetParam());
+
+  Outcome init = Run({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}, data);
+  ASSERT_EQ(init.Exit, 0) << Join(init.Lines);
+
+  for (const Step& step : ReadCase(folder + "/case", base, data)) {
+    SCOPED_TRACE("case " + GetParam() + ", step at line " + std::to_string(step.SourceLine));
+    Outcome outcome = Run(step.Arguments, data);
+    EXPECT_EQ(outcome.Exit, step.Exit) << Join(outcome.Lines);
+    if (step.HasLines) EXPECT_EQ(Join(outcome.Lines), Join(step.Lines));
+    for (const auto& line : step.Contains)
+      EXPECT_NE(std::find(outcome.Lines.begin(), outcome.Lines.end(), line), outcome.Lines.end())
+          << "missing: " << line << "\n" << Join(outcome.Lines);
+    for (const auto& line : step.Absent)
+      EXPECT_EQ(std::find(outcome.Lines.begin(), outcome.Lines.end(), line), outcome.Lines.end())
+          << "present: " << line;
+  }
+  std::string remove = std::string("rm -rf '") + temp.data() + "'";
+  EXPECT_EQ(std::system(remove.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2eCase, testing::ValuesIn(ListCases()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
