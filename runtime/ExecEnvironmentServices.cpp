@@ -21,7 +21,7 @@ int ExecEnvironment::LogStartTime(intptr_t, int32_t statusNumber) {
   const TimeTextFormat format = {0, 0, 2, 2};
   char text[82] = {};
   uint16_t length = 0;
-  if (StatusCode(Notes().TimeToText(&intl, &format, &StartTime, text, sizeof text - 1, &length)) != 0) {
+  if (StatusCode(Notes().TimeToText(&intl, &format, &StartTime, text, sizeof text, &length)) != 0) {
     text[0] = '\0';
   } else {
     text[length < sizeof text ? length : sizeof text - 1] = '\0';

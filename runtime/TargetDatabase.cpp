@@ -1,5 +1,16 @@
-// The target-database step of the initialisation.
+// The target-database step of the initialisation: the target is created,
+// or opened in an update run.
+#include "runtime/DatabaseServices.h"
 #include "runtime/ExecEnvironment.h"
+#include "runtime/Logging.h"
 
-// Where the target database is opened or created; until then every run goes on.
-int ExecEnvironment::OpenTargetDatabase() { return 1; }
+int ExecEnvironment::OpenTargetDatabase() {
+  RepositoryDatabase = Settings->CreateDatabase
+                           ? CreateNewDatabase(this, Settings->TargetServer, Settings->TargetDbName)
+                           : OpenDatabase(this, Settings->TargetServer, Settings->TargetDbName);
+  if (RepositoryDatabase == 0) {
+    LogMessageF(this, 0, "KVR0003S: Unable to open the repository database.");
+    return 0;
+  }
+  return 1;
+}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -88,7 +89,10 @@ NotesStatus FakeNotesApi::ConsoleCommand(const char*, const char* command, MemHa
   return 0;
 }
 
-NotesStatus FakeNotesApi::ServerLatency(const char*, uint32_t, ServerLatencyInfo*) { return Unsupported; }
+NotesStatus FakeNotesApi::ServerLatency(const char*, uint32_t, ServerLatencyInfo* out) {
+  *out = Latency;
+  return 0;
+}
 
 NotesStatus FakeNotesApi::MemAlloc(uint16_t, uint32_t size, MemHandle* out) {
   Blocks_[NextBlock_].assign(size, 0);
@@ -98,7 +102,7 @@ NotesStatus FakeNotesApi::MemAlloc(uint16_t, uint32_t size, MemHandle* out) {
 
 NotesStatus FakeNotesApi::MemRealloc(MemHandle block, uint32_t size) {
   auto found = Blocks_.find(block);
-  if (found == Blocks_.end()) return 0x0106;
+  if (found == Blocks_.end()) return InvalidHandle;
   found->second.resize(size);
   return 0;
 }
@@ -115,7 +119,10 @@ uint32_t FakeNotesApi::MemSize(MemHandle block) {
   return found == Blocks_.end() ? 0 : static_cast<uint32_t>(found->second.size());
 }
 
-NotesStatus FakeNotesApi::MemFree(MemHandle block) { return Blocks_.erase(block) == 1 ? 0 : 0x0106; }
+NotesStatus FakeNotesApi::MemFree(MemHandle block) {
+  Acls_.erase(block);
+  return Blocks_.erase(block) == 1 ? 0 : InvalidHandle;
+}
 
 uint16_t FakeNotesApi::ErrorText(NotesStatus code, char* out, size_t size) {
   if (StatusCode(code) == 0) return 0;
@@ -182,4 +189,106 @@ MemHandle FakeNotesApi::NewTextBlock(const std::string& text) {
   Blocks_[NextBlock_].assign(text.begin(), text.end());
   Blocks_[NextBlock_].push_back(0);
   return NextBlock_++;
+}
+
+FakeDatabase* FakeNotesApi::Open(DbHandle db) {
+  auto found = OpenDbs_.find(db);
+  return found == OpenDbs_.end() ? nullptr : &Databases[found->second];
+}
+
+NotesStatus FakeNotesApi::DbCreate(const char* path, uint16_t, bool, uint16_t, uint8_t, int64_t) {
+  if (Databases.count(path) != 0) return Err::FileExists;
+  Databases[path];
+  return 0;
+}
+
+NotesStatus FakeNotesApi::DbOpen(const char* path, DbHandle* out) {
+  if (Databases.count(path) == 0) return NoSuchFile;
+  OpenDbs_[NextBlock_] = path;
+  *out = NextBlock_++;
+  return 0;
+}
+
+NotesStatus FakeNotesApi::DbClose(DbHandle db) { return OpenDbs_.erase(db) == 1 ? 0 : InvalidHandle; }
+
+NotesStatus FakeNotesApi::DbInfoGet(DbHandle db, char info[128]) {
+  FakeDatabase* database = Open(db);
+  if (database == nullptr) return InvalidHandle;
+  std::memcpy(info, database->Info, sizeof database->Info);
+  return 0;
+}
+
+void FakeNotesApi::DbInfoModify(char info[128], uint16_t, const char* text) { std::snprintf(info, 128, "%s", text); }
+
+NotesStatus FakeNotesApi::DbInfoSet(DbHandle db, const char info[128]) {
+  FakeDatabase* database = Open(db);
+  if (database == nullptr) return InvalidHandle;
+  std::memcpy(database->Info, info, sizeof database->Info);
+  return 0;
+}
+
+NotesStatus FakeNotesApi::DbVersionRecord(DbHandle db, VersionRecord* out) {
+  FakeDatabase* database = Open(db);
+  if (database == nullptr) return InvalidHandle;
+  *out = database->Version;
+  return 0;
+}
+
+NotesStatus FakeNotesApi::DbBuildNumber(DbHandle db, uint16_t* build) {
+  FakeDatabase* database = Open(db);
+  if (database == nullptr) return InvalidHandle;
+  *build = database->Build;
+  return 0;
+}
+
+NotesStatus FakeNotesApi::ProgramDirectory(char* out, size_t size) { return CopyOut("/notes/", out, size, nullptr); }
+
+NotesStatus FakeNotesApi::LibraryLoad(const char* path, LibraryHandle* out) {
+  if (std::strcmp(path, "/notes/nnotes.dll") != 0) return NoSuchFile;
+  ++LoadedLibraries;
+  *out = this;
+  return 0;
+}
+
+NotesStatus FakeNotesApi::AclCreate(MemHandle* acl) {
+  NotesStatus status = MemAlloc(MemTypeProgram, 1, acl);
+  if (status == 0) Acls_[*acl];
+  return status;
+}
+
+NotesStatus FakeNotesApi::AclAddEntry(MemHandle acl, const char* name, uint16_t level, const uint8_t*,
+                                      uint16_t flags) {
+  auto found = Acls_.find(acl);
+  if (found == Acls_.end()) return InvalidHandle;
+  for (const FakeAclEntry& entry : found->second) {
+    if (strcasecmp(entry.Name.c_str(), name) == 0) return Err::AclEntryExists;
+  }
+  found->second.push_back(FakeAclEntry{name, level, flags});
+  return 0;
+}
+
+NotesStatus FakeNotesApi::AclUpdateEntry(MemHandle acl, const char* name, uint16_t, const char* newName,
+                                         uint16_t level, const uint8_t*, uint16_t flags) {
+  auto found = Acls_.find(acl);
+  if (found == Acls_.end()) return InvalidHandle;
+  std::string wanted = name == nullptr ? "" : name;
+  for (FakeAclEntry& entry : found->second) {
+    if (strcasecmp(entry.Name.c_str(), wanted.c_str()) != 0) continue;
+    if (newName != nullptr) entry.Name = newName;
+    entry.Level = level;
+    entry.Flags = flags;
+    return 0;
+  }
+  // The default entry is always there, made on its first update.
+  if (name != nullptr) return Err::NotFound;
+  found->second.push_back(FakeAclEntry{"", level, flags});
+  return 0;
+}
+
+NotesStatus FakeNotesApi::AclStore(DbHandle db, MemHandle acl, uint32_t, uint32_t) {
+  FakeDatabase* database = Open(db);
+  auto found = Acls_.find(acl);
+  if (database == nullptr || found == Acls_.end()) return InvalidHandle;
+  database->Acl = found->second;
+  return 0;
 }

@@ -1,6 +1,8 @@
-// A small in-memory NotesApi for tests that need no databases: the runtime,
-// names, memory, server console and error families behave; every other
-// operation fails with FakeNotesApi::Unsupported.
+// A small in-memory NotesApi: the runtime, names, memory, server console and
+// error families behave, and databases are entries of a map by the name they
+// are opened with (a network path included) that hold a version record, a
+// build number, an ACL and a title. Every other operation fails with
+// FakeNotesApi::Unsupported.
 #pragma once
 
 #include <map>
@@ -9,20 +11,39 @@
 
 #include "platform/NotesApi.h"
 
+struct FakeAclEntry {
+  std::string Name;  // "" is the default entry
+  uint16_t Level;
+  uint16_t Flags;
+  bool operator==(const FakeAclEntry&) const = default;
+};
+
+struct FakeDatabase {
+  VersionRecord Version = {};
+  uint16_t Build = 0;
+  std::vector<FakeAclEntry> Acl;
+  char Info[128] = {};
+};
+
 class FakeNotesApi : public NotesApi {
  public:
   static constexpr NotesStatus Unsupported = 0x0100;
+  static constexpr NotesStatus NoSuchFile = 0x0103;
+  static constexpr NotesStatus InvalidHandle = 0x0106;
 
   // What the runtime reports: the user's canonical name and notes.ini settings.
   std::string User = "CN=Test User/O=Example";
   std::map<std::string, std::string> Settings;
   // Lines written to the server console, in order.
   std::vector<std::string> ConsoleLines;
+  std::map<std::string, FakeDatabase> Databases;
+  ServerLatencyInfo Latency = {};
   bool Started = false;
   int StartCount = 0;
   int TerminateCount = 0;
 
   size_t OpenBlockCount() const { return Blocks_.size(); }
+  size_t OpenDatabaseCount() const { return OpenDbs_.size(); }
 
   NotesStatus RuntimeStart(int argc, char** argv) override;
   void RuntimeTerminate() override;
@@ -36,6 +57,7 @@ class FakeNotesApi : public NotesApi {
 
   NotesStatus ConsoleLine(const char* text, int32_t statusNumber) override;
   NotesStatus ConsoleCommand(const char* server, const char* command, MemHandle* reply) override;
+  // Gives Latency.
   NotesStatus ServerLatency(const char* server, uint32_t timeoutMs, ServerLatencyInfo* out) override;
 
   NotesStatus MemAlloc(uint16_t type, uint32_t size, MemHandle* out) override;
@@ -48,32 +70,36 @@ class FakeNotesApi : public NotesApi {
   // "Error text of 0x%04X" for every code but 0, which has none.
   uint16_t ErrorText(NotesStatus code, char* out, size_t size) override;
 
-  NotesStatus DbCreate(const char*, uint16_t, bool, uint16_t, uint8_t, int64_t) override { return Unsupported; }
-  NotesStatus DbOpen(const char*, DbHandle*) override { return Unsupported; }
-  NotesStatus DbClose(DbHandle) override { return Unsupported; }
+  NotesStatus DbCreate(const char* path, uint16_t dbClass, bool force, uint16_t options, uint8_t encryption,
+                       int64_t maxSize) override;
+  NotesStatus DbOpen(const char* path, DbHandle* out) override;
+  NotesStatus DbClose(DbHandle db) override;
   NotesStatus NetPathBuild(const char* port, const char* server, const char* file, char* out, size_t size) override;
   NotesStatus NetPathSplit(const char* path, char* server, size_t serverSize, char* file, size_t fileSize) override;
   NotesStatus DbPath(DbHandle, char*, size_t) override { return Unsupported; }
-  NotesStatus DbInfoGet(DbHandle, char*) override { return Unsupported; }
-  void DbInfoModify(char*, uint16_t, const char*) override {}
-  NotesStatus DbInfoSet(DbHandle, const char*) override { return Unsupported; }
-  NotesStatus DbVersionRecord(DbHandle, VersionRecord*) override { return Unsupported; }
-  NotesStatus DbBuildNumber(DbHandle, uint16_t*) override { return Unsupported; }
-  NotesStatus ProgramDirectory(char*, size_t) override { return Unsupported; }
-  NotesStatus LibraryLoad(const char*, LibraryHandle*) override { return Unsupported; }
-  void LibraryUnload(LibraryHandle) override {}
+  NotesStatus DbInfoGet(DbHandle db, char info[128]) override;
+  // Part 0 is the whole buffer here: the title.
+  void DbInfoModify(char info[128], uint16_t part, const char* text) override;
+  NotesStatus DbInfoSet(DbHandle db, const char info[128]) override;
+  NotesStatus DbVersionRecord(DbHandle db, VersionRecord* out) override;
+  NotesStatus DbBuildNumber(DbHandle db, uint16_t* build) override;
+  // "/notes/"; its one library is "/notes/nnotes.dll", whose functions FakeSystemApi gives.
+  NotesStatus ProgramDirectory(char* out, size_t size) override;
+  NotesStatus LibraryLoad(const char* path, LibraryHandle* out) override;
+  void LibraryUnload(LibraryHandle) override { --LoadedLibraries; }
+  int LoadedLibraries = 0;
 
   NotesStatus TransactionBegin(DbHandle) override { return Unsupported; }
   NotesStatus TransactionCommit(DbHandle) override { return Unsupported; }
   NotesStatus TransactionRollback(DbHandle) override { return Unsupported; }
 
-  NotesStatus AclCreate(MemHandle*) override { return Unsupported; }
-  NotesStatus AclAddEntry(MemHandle, const char*, uint16_t, const uint8_t*, uint16_t) override { return Unsupported; }
-  NotesStatus AclUpdateEntry(MemHandle, const char*, uint16_t, const char*, uint16_t, const uint8_t*,
-                             uint16_t) override {
-    return Unsupported;
-  }
-  NotesStatus AclStore(DbHandle, MemHandle, uint32_t, uint32_t) override { return Unsupported; }
+  // An ACL is a memory block; its entries are kept aside until it is stored.
+  NotesStatus AclCreate(MemHandle* acl) override;
+  NotesStatus AclAddEntry(MemHandle acl, const char* name, uint16_t level, const uint8_t privileges[10],
+                          uint16_t flags) override;
+  NotesStatus AclUpdateEntry(MemHandle acl, const char* name, uint16_t updateFlags, const char* newName,
+                             uint16_t level, const uint8_t privileges[10], uint16_t flags) override;
+  NotesStatus AclStore(DbHandle db, MemHandle acl, uint32_t a, uint32_t b) override;
 
   NotesStatus NoteCreate(DbHandle, NoteHandle*) override { return Unsupported; }
   NotesStatus NoteOpen(DbHandle, NoteId, uint16_t, NoteHandle*) override { return Unsupported; }
@@ -151,7 +177,11 @@ class FakeNotesApi : public NotesApi {
   MemHandle NewTextBlock(const std::string& text);
 
  private:
+  FakeDatabase* Open(DbHandle db);
+
   std::map<MemHandle, std::vector<unsigned char>> Blocks_;
+  std::map<DbHandle, std::string> OpenDbs_;
+  std::map<MemHandle, std::vector<FakeAclEntry>> Acls_;
   MemHandle NextBlock_ = 1;
   uint32_t Clock_ = 0;
 };

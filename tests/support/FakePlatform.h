@@ -1,6 +1,8 @@
 // The platform of fakes that runtime tests run on, with settings the test sets directly.
 #pragma once
 
+#include <cstdio>
+
 #include "app/RunSettings.h"
 #include "platform/Platform.h"
 #include "tests/support/FakeNotesApi.h"
@@ -14,6 +16,7 @@ class TestRunSettings final : public RunSettings {
     Valid = 1;
     CreateDatabase = 1;
     LogLevel = LogLevel::Normal;
+    std::snprintf(TargetDbName, sizeof TargetDbName, "%s", "apps/crm.nsf");
     return 1;
   }
   int ParseCommandLine(int, char**) override { return 1; }
@@ -25,4 +28,6 @@ struct FakePlatform {
   FakeNotesApi Notes;
   FakeSystemApi System;
   Platform Get() { return Platform{&Notes, nullptr, &System}; }
+  // The functions of the fake Notes library, as the program looks them up.
+  void ExportFunction(const char* name, void* function) { System.Functions[name] = function; }
 };

@@ -1,5 +1,6 @@
 #include "tests/support/StdoutCapture.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,10 @@ StdoutCapture::StdoutCapture() {
 
 StdoutCapture::~StdoutCapture() {
   std::fflush(stdout);
+  // A failed assertion inside the capture wrote its report here too.
+  if (::testing::Test::HasFailure()) {
+    for (const std::string& line : Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+  }
   dup2(SavedStdout_, STDOUT_FILENO);
   close(SavedStdout_);
   close(File_);

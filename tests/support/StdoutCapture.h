@@ -1,4 +1,5 @@
-// Captures what the process writes to standard output while it lives, as lines.
+// Captures what the process writes to standard output while it lives, as
+// lines; when the running test has failed, they are replayed on standard error.
 #pragma once
 
 #include <string>

@@ -35,16 +35,24 @@ TEST_F(ExecEnvironmentTest, LifecycleAtDebugLevelLogsEveryStepInOrder) {
                                  "KVR0062T: The Notes/Domino runtime environment has been initialised. (1)",
                                  "KVR0001I: Notes runtime has been initialised.",
                                  "KVR0067T: The runtime user name has been determined as 'Test User/Example'. (1)",
+                                 "KVR0035I: Database 'apps/crm.nsf' has been created on ''.",
+                                 "KVR0015I: Database/Directory 'apps/crm.nsf' has been successfully opened.",
+                                 "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
+                                 "KVR0015I: Database/Directory 'apps/crm.nsf' has been successfully opened.",
+                                 "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
                                  "KVR0068T: The repository database has been opened/created. (1)",
                                  "KVR0069T: The runtime logger has been initialised. (1)",
                                  "KVR0017I: The execution environment has been fully initialised.",
                                  "KVR0070T: The KV runtime has been fully initialised. (1)",
                                  "KVR0071T: Commencing shutdown of the runtime environment. (1)",
+                                 "KVR0004I: The repository database has been closed.",
                                  "KVR0002I: Notes runtime has been terminated.",
                                  "KVR0071T: Commencing shutdown of the runtime environment. (1)",
                              }));
   EXPECT_EQ(Fakes.Notes.StartCount, 1);
   EXPECT_EQ(Fakes.Notes.TerminateCount, 1);
+  EXPECT_EQ(Fakes.Notes.OpenDatabaseCount(), 0u);
+  EXPECT_EQ(Fakes.Notes.OpenBlockCount(), 0u);
 }
 
 TEST_F(ExecEnvironmentTest, LifecycleAtNormalLevelIsSilent) {
@@ -120,8 +128,15 @@ TEST_F(ExecEnvironmentTest, ServerIdentitySendsLinesToTheConsoleWhileTheRuntimeR
     EXPECT_EQ(environment.ServerIdentity, 1);
     environment.Shutdown();
   }
-  EXPECT_EQ(Fakes.Notes.ConsoleLines, (Lines{"KVR0001I: Notes runtime has been initialised.",
-                                             "KVR0017I: The execution environment has been fully initialised."}));
+  EXPECT_EQ(Fakes.Notes.ConsoleLines,
+            (Lines{"KVR0001I: Notes runtime has been initialised.",
+                   "KVR0035I: Database 'apps/crm.nsf' has been created on ''.",
+                   "KVR0015I: Database/Directory 'apps/crm.nsf' has been successfully opened.",
+                   "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
+                   "KVR0015I: Database/Directory 'apps/crm.nsf' has been successfully opened.",
+                   "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
+                   "KVR0017I: The execution environment has been fully initialised.",
+                   "KVR0004I: The repository database has been closed."}));
   EXPECT_EQ(capture.Lines(), Lines{"KVR0002I: Notes runtime has been terminated."});
 }
 
@@ -131,17 +146,18 @@ TEST_F(ExecEnvironmentTest, FailedCloseKeepsTheHandleAndTheSecondShutdownDropsIt
   {
     ExecEnvironment environment(0, nullptr, &Settings, WithFaults());
     ASSERT_EQ(environment.Initialised, 1);
-    environment.RepositoryDatabase = 7;
-    Faults.FailCall(NotesOp::DbClose, 1, 0x0203);
+    DbHandle target = environment.RepositoryDatabase;
+    Faults.FailCall(NotesOp::DbClose, Faults.Calls(NotesOp::DbClose) + 1, 0x0203);
     environment.Shutdown();
-    EXPECT_EQ(environment.RepositoryDatabase, 7u);
+    EXPECT_EQ(environment.RepositoryDatabase, target);
   }
-  EXPECT_EQ(Faults.Calls(NotesOp::DbClose), 1u);
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0001I: Notes runtime has been initialised.",
-                                    "KVR0017I: The execution environment has been fully initialised.",
-                                    "KVR0005E: Unable to close the repository database.",
-                                    "API ERROR: LCL (0x0203 - PKG_NSF+3), means: Error text of 0x0203",
-                                    "KVR0002I: Notes runtime has been terminated."}));
+  // The close of the initialisation, then the one that failed; none after termination.
+  EXPECT_EQ(Faults.Calls(NotesOp::DbClose), 2u);
+  Lines lines = capture.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"KVR0005E: Unable to close the repository database.",
+                                                        "API ERROR: LCL (0x0203 - PKG_NSF+3), means: Error text of 0x0203",
+                                                        "KVR0002I: Notes runtime has been terminated."}));
 }
 
 TEST_F(ExecEnvironmentTest, ElapsedMillisecondsFollowsTheMonotonicClock) {
