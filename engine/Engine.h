@@ -34,6 +34,9 @@ class Engine : public NotesApi {
   const std::string& DataDirectory() const;
   // Sets a notes.ini key (an empty value removes it); false on failure.
   bool WriteSetting(const char* name, const char* value);
+  // Opens a database as its files, for tools that inspect a server's
+  // databases: the server's fixup states neither fail nor count this open.
+  NotesStatus DbOpenAsAdministrator(const char* path, DbHandle* out);
   // The store behind an open database, or nullptr: for tesseldb and the
   // engine's other families.
   store::Database* DbStore(DbHandle db);
@@ -239,5 +242,7 @@ class Engine : public NotesApi {
   EngineState& State() { return *State_; }
 
  private:
+  // DbOpen with or without a server's fixup states.
+  NotesStatus OpenDatabaseHandle(const char* path, bool serverRules, DbHandle* out);
   std::unique_ptr<EngineState> State_;
 };

@@ -72,7 +72,13 @@ NotesStatus Engine::DbCreate(const char* path, uint16_t, bool, uint16_t, uint8_t
   return where.Server.empty() ? status : Remote(status);
 }
 
-NotesStatus Engine::DbOpen(const char* path, DbHandle* out) {
+NotesStatus Engine::DbOpen(const char* path, DbHandle* out) { return OpenDatabaseHandle(path, true, out); }
+
+NotesStatus Engine::DbOpenAsAdministrator(const char* path, DbHandle* out) {
+  return OpenDatabaseHandle(path, false, out);
+}
+
+NotesStatus Engine::OpenDatabaseHandle(const char* path, bool serverRules, DbHandle* out) {
   if (out == nullptr) return EngineErr::InvalidArgument;
   ResolvedPath where;
   NotesStatus status = State_->ResolvePath(path, false, &where);
@@ -82,16 +88,18 @@ NotesStatus Engine::DbOpen(const char* path, DbHandle* out) {
   if (status != 0) return where.Server.empty() ? status : Remote(status);
   auto object = std::make_unique<DbObject>();
   if (!where.Server.empty()) {
-    bool needsFixup = false;
-    uint32_t inProgress = 0;
-    status = db->NeedsFixup(&needsFixup);
-    if (status == 0 && needsFixup) status = Err::NeedsFixup;
-    if (status == 0) status = db->FixupInProgress(&inProgress);
-    if (status == 0 && inProgress > 0) {
-      status = db->SetFixupInProgress(inProgress - 1);
-      if (status == 0) status = Err::FixupInProgress;
+    if (serverRules) {
+      bool needsFixup = false;
+      uint32_t inProgress = 0;
+      status = db->NeedsFixup(&needsFixup);
+      if (status == 0 && needsFixup) status = Err::NeedsFixup;
+      if (status == 0) status = db->FixupInProgress(&inProgress);
+      if (status == 0 && inProgress > 0) {
+        status = db->SetFixupInProgress(inProgress - 1);
+        if (status == 0) status = Err::FixupInProgress;
+      }
+      if (status != 0) return Remote(status);
     }
-    if (status != 0) return Remote(status);
     object->Path = where.Server + NetPathSeparator + where.File;
     object->Build = where.Build;
   } else {

@@ -1,0 +1,89 @@
+#include "tools/tesseldb/CommandSupport.h"
+
+#include <cstdio>
+
+#include "engine/Engine.h"
+
+bool ParseArguments(int argc, char** argv, const std::vector<std::string>& valueOptions,
+                    const std::vector<std::string>& flagOptions, CommandArguments* out) {
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      out->Positional.push_back(arg);
+      continue;
+    }
+    std::string name = arg.substr(2);
+    bool takesValue = false, isFlag = false;
+    for (const std::string& v : valueOptions) takesValue = takesValue || v == name;
+    for (const std::string& f : flagOptions) isFlag = isFlag || f == name;
+    if (takesValue) {
+      if (i + 1 >= argc) {
+        fprintf(stderr, "tesseldb: option --%s needs a value\n", name.c_str());
+        return false;
+      }
+      out->Values[name] = argv[++i];
+    } else if (isFlag) {
+      out->Flags.insert(name);
+    } else {
+      fprintf(stderr, "tesseldb: unknown option %s\n", arg.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server) {
+  char full[1024];
+  std::string target = path;
+  if (!server.empty()) {
+    char canonical[256];
+    NotesStatus status = engine.CanonicalizeName(server.c_str(), canonical, sizeof canonical, nullptr);
+    if (status == 0) status = engine.NetPathBuild(nullptr, canonical, path.c_str(), full, sizeof full);
+    if (status != 0) {
+      PrintStatusError(engine, server.c_str(), status);
+      return 0;
+    }
+    target = full;
+  }
+  DbHandle db = 0;
+  NotesStatus status = engine.DbOpenAsAdministrator(target.c_str(), &db);
+  if (status != 0) {
+    PrintStatusError(engine, target.c_str(), status);
+    return 0;
+  }
+  return db;
+}
+
+void PrintStatusError(Engine& engine, const char* what, NotesStatus status) {
+  char text[256];
+  if (engine.ErrorText(status, text, sizeof text) == 0) snprintf(text, sizeof text, "%s", "error");
+  fprintf(stderr, "tesseldb: %s: %s (0x%04X)\n", what, text, StatusCode(status));
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char esc[8];
+          snprintf(esc, sizeof esc, "\\u%04x", c);
+          out += esc;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string ReplicaIdText(const TimeDate& replica) {
+  char text[32];
+  snprintf(text, sizeof text, "%08X:%08X", replica.Words[1], replica.Words[0]);
+  return text;
+}

@@ -1,0 +1,42 @@
+// What the commands of tesseldb share: their argument parsing, opening a
+// database locally or on a registered server, error lines and JSON text.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/NotesTypes.h"
+
+class Engine;
+
+struct CommandArguments {
+  std::vector<std::string> Positional;
+  std::map<std::string, std::string> Values;  // "--name value" options
+  std::set<std::string> Flags;                // "--name" switches
+  bool Has(const std::string& flag) const { return Flags.count(flag) != 0; }
+  std::string Value(const std::string& name) const {
+    auto it = Values.find(name);
+    return it == Values.end() ? std::string() : it->second;
+  }
+};
+
+// Splits argv into positional arguments, the options that take a value and
+// the switches; prints a line to stderr and returns false for anything else.
+bool ParseArguments(int argc, char** argv, const std::vector<std::string>& valueOptions,
+                    const std::vector<std::string>& flagOptions, CommandArguments* out);
+
+// Opens a database (on a registered server when server is not empty) as an
+// administrator: a server's fixup states do not stand in the way. Prints the
+// failure and returns 0.
+DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server);
+
+// "tesseldb: <what>: <status text> (0x%04X)" on stderr.
+void PrintStatusError(Engine& engine, const char* what, NotesStatus status);
+
+// A JSON string literal of text, quotes included.
+std::string JsonString(const std::string& text);
+
+// The replica ID as 16 hexadecimal digits with a colon after the eighth.
+std::string ReplicaIdText(const TimeDate& replica);

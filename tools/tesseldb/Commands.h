@@ -1,0 +1,13 @@
+// The commands of tesseldb, one function each. A command gets the engine
+// (runtime started on the data directory) and its own arguments, the
+// command's name excluded, and returns the exit code: 0 success, 1 failure,
+// 2 a command line it cannot use.
+#pragma once
+
+class Engine;
+
+int InitCommand(Engine& engine, int argc, char** argv);
+int ServerCommand(Engine& engine, int argc, char** argv);
+int InfoCommand(Engine& engine, int argc, char** argv);
+int AclCommand(Engine& engine, int argc, char** argv);
+int AdminCommand(Engine& engine, int argc, char** argv);

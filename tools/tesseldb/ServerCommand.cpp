@@ -1,0 +1,50 @@
+// server add NAME DIR [--build N]: registers a server in this data
+// directory's notes.ini: its canonical name, its own data directory (made
+// when missing, kept as an absolute path) and the build number it reports.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/store/DataPaths.h"
+#include "engine/store/ServerRegistry.h"
+#include "tools/tesseldb/CommandSupport.h"
+#include "tools/tesseldb/Commands.h"
+
+int ServerCommand(Engine& engine, int argc, char** argv) {
+  CommandArguments args;
+  if (!ParseArguments(argc, argv, {"build"}, {}, &args) || args.Positional.size() != 3 ||
+      args.Positional[0] != "add") {
+    fprintf(stderr, "usage: tesseldb server add NAME DIR [--build N]\n");
+    return 2;
+  }
+  uint16_t build = store::DefaultServerBuild;
+  if (args.Values.count("build") != 0) {
+    char* end = nullptr;
+    long n = strtol(args.Value("build").c_str(), &end, 10);
+    if (end == nullptr || *end != '\0' || n <= 0 || n > 0xFFFF) {
+      fprintf(stderr, "tesseldb: --build takes a number from 1 to 65535\n");
+      return 2;
+    }
+    build = static_cast<uint16_t>(n);
+  }
+  char canonical[256];
+  NotesStatus status = engine.CanonicalizeName(args.Positional[1].c_str(), canonical, sizeof canonical, nullptr);
+  if (status != 0 || canonical[0] == '\0') {
+    PrintStatusError(engine, args.Positional[1].c_str(), status);
+    return 1;
+  }
+  std::string dir = args.Positional[2];
+  char real[PATH_MAX];
+  if (!store::MakeDirectories(dir) || realpath(dir.c_str(), real) == nullptr) {
+    fprintf(stderr, "tesseldb: cannot make the server's data directory %s\n", dir.c_str());
+    return 1;
+  }
+  if (!store::RegisterServer(engine.DataDirectory(), {canonical, real, build})) {
+    fprintf(stderr, "tesseldb: cannot write notes.ini\n");
+    return 1;
+  }
+  printf("Registered server %s: directory %s, build %u\n", canonical, real, build);
+  return 0;
+}

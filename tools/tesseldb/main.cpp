@@ -1,0 +1,55 @@
+// tesseldb: the companion tool for the databases Tesseld builds. It starts
+// the embedded engine on the data directory (NOTESDATA, else
+// ~/.local/share/quorvane/notesdata) and runs one command.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/Engine.h"
+#include "tools/tesseldb/Commands.h"
+
+namespace {
+
+struct CommandEntry {
+  const char* Name;
+  int (*Run)(Engine& engine, int argc, char** argv);
+  const char* Usage;
+};
+
+constexpr CommandEntry CommandTable[] = {
+    {"init", InitCommand, "init [--user NAME] [--server-identity]  make the data directory, notes.ini and names.nsf"},
+    {"server", ServerCommand, "server add NAME DIR [--build N]       register a server and its data directory"},
+    {"info", InfoCommand, "info DB [--server NAME] [--json]      title, replica ID, version, notes, special notes"},
+    {"acl", AclCommand, "acl DB [--server NAME] [--json]       the ACL's entries in order"},
+    {"admin", AdminCommand, "admin SUBCOMMAND ...                  set a database's states (repair and test aid)"},
+};
+
+void PrintUsage(FILE* out) {
+  fprintf(out, "usage: tesseldb COMMAND [ARGUMENTS]\n\ncommands:\n");
+  for (const CommandEntry& c : CommandTable) fprintf(out, "  %s\n", c.Usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+    PrintUsage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const CommandEntry& c : CommandTable) {
+    if (strcmp(argv[1], c.Name) != 0) continue;
+    Engine engine;
+    NotesStatus status = engine.RuntimeStart(argc, argv);
+    if (status != 0) {
+      char text[256];
+      if (engine.ErrorText(status, text, sizeof text) == 0) snprintf(text, sizeof text, "%s", "error");
+      fprintf(stderr, "tesseldb: cannot start the engine: %s (0x%04X)\n", text, StatusCode(status));
+      return 1;
+    }
+    int code = c.Run(engine, argc - 2, argv + 2);
+    engine.RuntimeTerminate();
+    return code;
+  }
+  fprintf(stderr, "tesseldb: unknown command '%s'\n", argv[1]);
+  PrintUsage(stderr);
+  return 2;
+}
