@@ -17,6 +17,9 @@ constexpr const char* DroppedKey = "design.index";
 constexpr const char* DroppedValue = "dropped";
 
 // The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
+// The triggers avoid INSERT OR IGNORE: a writer's own conflict clause (an
+// upsert's) would override it. design_clock counts changes, rolled back
+// with them, so that a collection sees a rollback too.
 constexpr const char* InstallSql = R"(
 CREATE TABLE IF NOT EXISTS design_index(
   key TEXT NOT NULL,
@@ -26,15 +29,27 @@ CREATE TABLE IF NOT EXISTS design_index(
   PRIMARY KEY(key, note)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS design_index_by_note ON design_index(note);
 CREATE TABLE IF NOT EXISTS design_queue(note INTEGER PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS design_clock(id INTEGER PRIMARY KEY CHECK(id = 1), ticks INTEGER NOT NULL);
+INSERT INTO design_clock SELECT 1, 0 WHERE NOT EXISTS (SELECT 1 FROM design_clock);
 CREATE TRIGGER IF NOT EXISTS design_queue_insert AFTER INSERT ON notes
   WHEN (NEW.class & 0x7F9E) != 0
-  BEGIN INSERT OR IGNORE INTO design_queue VALUES(NEW.id); END;
+  BEGIN
+    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
+    UPDATE design_clock SET ticks = ticks + 1;
+  END;
 CREATE TRIGGER IF NOT EXISTS design_queue_update AFTER UPDATE ON notes
   WHEN ((NEW.class | OLD.class) & 0x7F9E) != 0
-  BEGIN INSERT OR IGNORE INTO design_queue VALUES(NEW.id); INSERT OR IGNORE INTO design_queue VALUES(OLD.id); END;
+  BEGIN
+    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
+    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
+    UPDATE design_clock SET ticks = ticks + 1;
+  END;
 CREATE TRIGGER IF NOT EXISTS design_queue_delete AFTER DELETE ON notes
   WHEN (OLD.class & 0x7F9E) != 0
-  BEGIN INSERT OR IGNORE INTO design_queue VALUES(OLD.id); END;
+  BEGIN
+    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
+    UPDATE design_clock SET ticks = ticks + 1;
+  END;
 DELETE FROM design_index;
 DELETE FROM design_queue;
 INSERT INTO design_queue SELECT id FROM notes WHERE (class & 0x7F9E) != 0;
@@ -46,6 +61,7 @@ DROP TRIGGER IF EXISTS design_queue_update;
 DROP TRIGGER IF EXISTS design_queue_delete;
 DROP TABLE IF EXISTS design_index;
 DROP TABLE IF EXISTS design_queue;
+DROP TABLE IF EXISTS design_clock;
 )";
 
 NotesStatus Exec(store::Database& db, const char* sql) {
@@ -198,6 +214,11 @@ NotesStatus RefreshDesignIndex(store::Database& db) {
   if (scope.Status() != 0) return scope.Status();
   NotesStatus status = ProcessQueue(db);
   return status == 0 ? scope.Commit() : status;
+}
+
+int64_t DesignClock(store::Database& db) {
+  Statement clock(db.Handle(), "SELECT ticks FROM design_clock");
+  return clock.Step() == SQLITE_ROW ? clock.Int(0) : -1;
 }
 
 NotesStatus ReadDesignRows(store::Database& db, std::vector<DesignRow>* out) {

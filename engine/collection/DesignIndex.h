@@ -46,6 +46,9 @@ NotesStatus DropDesignIndex(store::Database& db);
 // Re-indexes the queued notes; installs the index in a file that never had
 // one. Must not be called on a dropped index.
 NotesStatus RefreshDesignIndex(store::Database& db);
+// The count of design note changes, which a rollback takes back with them;
+// -1 without an index.
+int64_t DesignClock(store::Database& db);
 // Every row in collection order (key, then note ID).
 NotesStatus ReadDesignRows(store::Database& db, std::vector<DesignRow>* out);
 // The rows whose key equals folded key, or begins with it when partial.

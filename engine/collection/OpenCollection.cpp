@@ -40,10 +40,9 @@ NotesStatus LoadDesign(store::Database& db, std::vector<Entry>* out) {
 
 OpenCollection::Stamp OpenCollection::Current() const {
   Stamp s;
-  s.ViewChanges = sqlite3_total_changes64(ViewStore->Handle());
-  s.DataChanges = sqlite3_total_changes64(DataStore->Handle());
-  s.ViewVersion = DataVersion(*ViewStore);
-  s.DataVersion = DataVersion(*DataStore);
+  s.Changes = sqlite3_total_changes64(DataStore->Handle());
+  s.Version = DataVersion(*DataStore);
+  s.Clock = DesignClock(*DataStore);
   return s;
 }
 
@@ -62,10 +61,10 @@ NotesStatus OpenCollection::Load() {
   for (const Entry& e : entries) notes.insert(e.Id);
   Entries = std::move(entries);
   Documents = uint32_t(notes.size());
-  Loaded_ = Current();
+  if (ViewNote == 0) Loaded_ = Current();
   return 0;
 }
 
-NotesStatus OpenCollection::Update() { return Current() == Loaded_ ? 0 : Load(); }
+NotesStatus OpenCollection::Update() { return ViewNote == 0 && Current() == Loaded_ ? 0 : Load(); }
 
 }  // namespace collection

@@ -1,7 +1,7 @@
 // An open collection: the design collection of a database, or a view's
 // collection over a database's documents. It holds its entries in memory,
-// read when it opens and again on an update after the files changed, so that
-// finds and reads cost no query.
+// read when it opens and on an update, so that finds and reads cost no
+// query. The design collection reads again only when the file changed.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,14 @@ class OpenCollection : public HandleObject {
 
   // Reads the entries afresh (the design index refreshed first).
   NotesStatus Load();
-  // Loads again when either file changed since the last load.
+  // Loads a view again; the design collection when its file changed.
   NotesStatus Update();
 
  private:
+  // What tells that a file changed: this connection's writes, other
+  // connections' commits, and the design changes a rollback takes back.
   struct Stamp {
-    int64_t ViewChanges = -1, DataChanges = -1, ViewVersion = -1, DataVersion = -1;
+    int64_t Changes = -1, Version = -1, Clock = -1;
     bool operator==(const Stamp&) const = default;
   };
   Stamp Current() const;
