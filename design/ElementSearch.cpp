@@ -2,6 +2,7 @@
 // before the first "|", without regard to letter case, narrowed by note class
 // and, when the manifest gives one, by universal ID. Two matches are an error.
 #include <cstring>
+#include <unordered_set>
 
 #include "design/DesignManager.h"
 #include "platform/NotesApi.h"
@@ -119,11 +120,15 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
     return 0;
   };
 
+  // The collection lists a note once under each of its names; a note that
+  // came up under an earlier name has been examined already.
+  std::unordered_set<NoteId> examined;
   for (uint32_t i = 0; i < returned; ++i) {
     NoteId id = 0;
     uint16_t entryClass = 0;
     memcpy(&id, table + i * EntrySize, sizeof id);
     memcpy(&entryClass, table + i * EntrySize + sizeof id, sizeof entryClass);
+    if (!examined.insert(id).second) continue;
 
     if (noteClass != NoteClass::All && noteClass != entryClass) {
       LogTraceF(Environment_, DesignTrace, "KVR5635T: Candidate note 0x%.4X does not match note class.", id);

@@ -1,0 +1,226 @@
+// Applying design sets: the design collection opened once a set and repaired
+// when it is missing, sets looked up by name, and the first failure ending
+// the design work.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/design/DesignTestBed.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A manifest of sets, each a name and its elements; an element is a name
+// and its extra attributes. Elements point at files that do not exist: the
+// tests here never get as far as an import.
+struct SetSpec {
+  std::string Name;
+  std::vector<std::pair<std::string, std::string>> Elements;
+};
+
+std::string Manifest(const std::vector<SetSpec>& sets) {
+  std::string text = "<DESIGNMANIFEST NAME=\"Sets\" VERSION=\"1.0\">\n";
+  for (const SetSpec& set : sets) {
+    text += "<DESIGNSET NAME=\"" + set.Name + "\">\n";
+    for (const auto& [name, attributes] : set.Elements)
+      text += "<DESIGNELEMENT NAME=\"" + name + "\" TYPE=\"FORM\"" + attributes + ">\nfile:///absent/" + name +
+              ".dxl\n</DESIGNELEMENT>\n";
+    text += "</DESIGNSET>\n";
+  }
+  return text + "</DESIGNMANIFEST>\n";
+}
+
+struct CollectionOpen {
+  NoteId View;
+  uint16_t Flags;
+  bool operator==(const CollectionOpen&) const = default;
+};
+
+class DesignSetsTest : public ::testing::Test {
+ protected:
+  std::vector<CollectionOpen> Opens() {
+    std::vector<CollectionOpen> opens;
+    for (const auto& open : Bed.Notes->CollectionOpens) opens.push_back({open.Id, open.Flags});
+    return opens;
+  }
+  std::string NotFound(const char* name) {
+    CollectionHandle collection = Bed.OpenDesignCollection();
+    const uint32_t documents = Bed.CollectionDocuments(collection);
+    Bed.RealEngine->CollectionClose(collection);
+    return "KVR5611W: Design element '" + std::string(name) +
+           "' was not found using design collection search of " + std::to_string(documents) + " docs.";
+  }
+
+  DesignTestBed Bed;
+};
+
+constexpr NoteId Collection = SpecialNote::DesignCollection;
+
+TEST_F(DesignSetsTest, ExistingCollectionOpensOncePerSet) {
+  Bed.AddDesignNote({NoteClass::Form, "Present"});
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"First", {{"Present", ""}}}, {"Second", {{"Present", ""}}}})), 1);
+  Bed.Settings.LogLevel = LogLevel::Verbose;
+  Bed.Notes->CollectionOpens.clear();
+
+  EXPECT_EQ(Bed.Manager->ApplyAllDesignSets(), 1);
+  EXPECT_EQ(Bed.Lines(), (Lines{
+                             "KVR5519I: Processing a request to apply Design Set: First to the repository.",
+                             "KVR5545I: Skipping Design Element 'Present', already in the repository.",
+                             "KVR5521I: Completed a request to apply Design Set: First to the repository.",
+                             "KVR5519I: Processing a request to apply Design Set: Second to the repository.",
+                             "KVR5545I: Skipping Design Element 'Present', already in the repository.",
+                             "KVR5521I: Completed a request to apply Design Set: Second to the repository.",
+                         }));
+  EXPECT_EQ(Opens(), (std::vector<CollectionOpen>{{Collection, 4}, {Collection, 4}}));
+  EXPECT_EQ(Bed.Manager->SetsApplied(), 2);
+  EXPECT_EQ(Bed.Manager->ElementsSkipped(), 2);
+}
+
+TEST_F(DesignSetsTest, MissingCollectionNoteIsRebuiltFromTheAddressBook) {
+  Bed.MakeAddressBook({0x01, 0x02}, {0x03});
+  const NotesStatus missing = Err::NoteMissing;
+  Bed.Notes->FailCall(NotesOp::CollectionOpen, Bed.Notes->Calls(NotesOp::CollectionOpen) + 1, missing);
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"Only", {{"Absent", ""}}}})), 1);
+  const size_t designNotes = Bed.ListNotes(NoteClass::Design).size();
+  Bed.Notes->CollectionOpens.clear();
+
+  EXPECT_EQ(Bed.Manager->ApplyDesignSet(Bed.Db, "Elsewhere"), 1);
+  EXPECT_EQ(Bed.Lines(), (Lines{
+                             "KVR5613E: Failed to open design collection in database.",
+                             Bed.StatusLine(missing),
+                             "KVR5637W: Attempting to fix database design collection by creating collection note.",
+                             "KVR5520E: Design Set 'Elsewhere' could not be located in the loaded design manifest.",
+                         }));
+  EXPECT_EQ(Opens(), (std::vector<CollectionOpen>{{Collection, 4}, {Collection, 1}, {Collection, 4}}));
+  EXPECT_EQ(Bed.ListNotes(NoteClass::Design).size(), designNotes + 1);
+  EXPECT_EQ(Bed.Manager->SetsApplied(), 0);
+}
+
+TEST_F(DesignSetsTest, CollectionThatMustBeCreatedIsOpenedWithFlagsZero) {
+  const NotesStatus create = Err::CollectionMissing;
+  Bed.Notes->FailCall(NotesOp::CollectionOpen, Bed.Notes->Calls(NotesOp::CollectionOpen) + 1, create);
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"Only", {{"Absent", ""}}}})), 1);
+  Bed.Notes->CollectionOpens.clear();
+
+  EXPECT_EQ(Bed.Manager->ApplyDesignSet(Bed.Db, "Elsewhere"), 1);
+  EXPECT_EQ(Bed.Lines(), (Lines{
+                             "KVR5613E: Failed to open design collection in database.",
+                             Bed.StatusLine(create),
+                             "KVR5638W: Attempting to fix database design collection by creating collection.",
+                             "KVR5520E: Design Set 'Elsewhere' could not be located in the loaded design manifest.",
+                         }));
+  EXPECT_EQ(Opens(), (std::vector<CollectionOpen>{{Collection, 4}, {Collection, 0}}));
+}
+
+TEST_F(DesignSetsTest, RepairsThatFailEndTheSet) {
+  DbHandle none = 0;
+  const NotesStatus noBook = Bed.RealEngine->DbOpen("names.nsf", &none);
+  const NotesStatus other = 0x0107;
+  struct Case {
+    const char* Label;
+    std::vector<NotesStatus> Failures;  // of the first opens, in order
+    Lines Expected;
+    size_t Opens;
+  };
+  const std::vector<Case> cases = {
+      {"any other code", {other}, {"KVR5613E: Failed to open design collection in database.", Bed.StatusLine(other)}, 1},
+      {"the second open fails too",
+       {Err::CollectionMissing, other},
+       {"KVR5613E: Failed to open design collection in database.", Bed.StatusLine(Err::CollectionMissing),
+        "KVR5638W: Attempting to fix database design collection by creating collection.",
+        "KVR5613E: Failed to open design collection in database.", Bed.StatusLine(other)},
+       2},
+      {"the rebuild fails",
+       {Err::NoteMissing},
+       {"KVR5613E: Failed to open design collection in database.", Bed.StatusLine(Err::NoteMissing),
+        "KVR5637W: Attempting to fix database design collection by creating collection note.",
+        "KVR0014E: Unable to open database 'names.nsf'.", Bed.StatusLine(noBook),
+        "KVR5641E: Failed to open the local name and address book.",
+        "KVR5636E: Failed to create/rebuild design collection in database."},
+       1},
+  };
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"Only", {{"Absent", ""}}}})), 1);
+  const size_t handles = Bed.RealEngine->OpenHandleCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const uint32_t calls = Bed.Notes->Calls(NotesOp::CollectionOpen);
+    for (size_t i = 0; i < c.Failures.size(); ++i)
+      Bed.Notes->FailCall(NotesOp::CollectionOpen, calls + 1 + uint32_t(i), c.Failures[i]);
+    Bed.Mark();
+    EXPECT_EQ(Bed.Manager->ApplyDesignSet(Bed.Db, "Only"), 0);
+    Bed.Notes->ClearFailures();
+    EXPECT_EQ(Bed.Lines(), c.Expected);
+    EXPECT_EQ(Bed.Notes->Calls(NotesOp::CollectionOpen) - calls, c.Opens);
+    EXPECT_EQ(Bed.RealEngine->OpenHandleCount(), handles);
+  }
+  EXPECT_EQ(Bed.Manager->SetsApplied(), 0);
+}
+
+TEST_F(DesignSetsTest, TwoSetsOfOneNameApplyTheFirstTwice) {
+  Bed.AddDesignNote({NoteClass::Form, "Present"});
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"Twin", {{"Present", ""}}},
+                                        {"Twin", {{"Absent", " REQUNIDMATCH=\"1\""}}}})),
+            1);
+  Bed.Settings.LogLevel = LogLevel::Verbose;
+  EXPECT_EQ(Bed.Manager->ApplyAllDesignSets(), 1);
+  EXPECT_EQ(Bed.Lines(), (Lines{
+                             "KVR5519I: Processing a request to apply Design Set: Twin to the repository.",
+                             "KVR5545I: Skipping Design Element 'Present', already in the repository.",
+                             "KVR5521I: Completed a request to apply Design Set: Twin to the repository.",
+                             "KVR5519I: Processing a request to apply Design Set: Twin to the repository.",
+                             "KVR5545I: Skipping Design Element 'Present', already in the repository.",
+                             "KVR5521I: Completed a request to apply Design Set: Twin to the repository.",
+                         }));
+  EXPECT_EQ(Bed.Manager->SetsApplied(), 2);
+  EXPECT_EQ(Bed.Manager->ElementsSkipped(), 2);
+}
+
+TEST_F(DesignSetsTest, FailureInTheSecondOfThreeSetsStopsTheRest) {
+  Bed.AddDesignNote({NoteClass::Form, "Present"});
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"One", {{"Present", ""}}},
+                                        {"Two", {{"Present", ""}, {"Required", " REQUNIDMATCH=\"1\""}}},
+                                        {"Three", {{"Present", ""}}}})),
+            1);
+  const std::string notFound = NotFound("Required");
+  Bed.Mark();
+  Bed.Notes->CollectionOpens.clear();
+  EXPECT_EQ(Bed.Manager->ApplyAllDesignSets(), 0);
+  EXPECT_EQ(Bed.Lines(), (Lines{
+                             notFound,
+                             "KVR5567E: Failed to find match for required Design Element 'Required' [UNID: ''].",
+                         }));
+  EXPECT_EQ(Bed.Manager->SetsApplied(), 2);
+  EXPECT_EQ(Bed.Manager->ElementsSkipped(), 2);
+  EXPECT_EQ(Bed.Notes->CollectionOpens.size(), 2u);
+  EXPECT_EQ(Bed.Notes->Calls(NotesOp::CollectionOpen), Bed.Notes->Calls(NotesOp::CollectionClose));
+}
+
+TEST_F(DesignSetsTest, FailedCloseFailsTheSet) {
+  Bed.AddDesignNote({NoteClass::Form, "Present"});
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"One", {{"Present", ""}}}})), 1);
+  const NotesStatus failure = 0x0107;
+  Bed.Notes->FailCall(NotesOp::CollectionClose, Bed.Notes->Calls(NotesOp::CollectionClose) + 1, failure);
+  EXPECT_EQ(Bed.Manager->ApplyAllDesignSets(), 0);
+  Bed.Notes->ClearFailures();
+  EXPECT_EQ(Bed.Lines(), (Lines{"KVR5620E: Failed to close design collection in database.", Bed.StatusLine(failure)}));
+  EXPECT_EQ(Bed.Manager->SetsApplied(), 1);
+}
+
+TEST_F(DesignSetsTest, InactiveManagerDoesNothing) {
+  EXPECT_EQ(Bed.Manager->ApplyDesignSet(Bed.Db, "Any"), 1);
+  EXPECT_EQ(Bed.Manager->ApplyAllDesignSets(), 1);
+  EXPECT_EQ(Bed.Lines(), Lines{});
+  EXPECT_EQ(Bed.Notes->CollectionOpens.size(), 0u);
+}
+
+TEST_F(DesignSetsTest, SetsAreFoundByExactName) {
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"Main", {{"A", ""}}}, {"main", {{"B", ""}}}})), 1);
+  ASSERT_NE(Bed.Manager->FindDesignSet("main"), nullptr);
+  EXPECT_STREQ(Bed.Manager->FindDesignSet("main")->Elements[0]->Name, "B");
+  EXPECT_STREQ(Bed.Manager->FindDesignSet("Main")->Elements[0]->Name, "A");
+  EXPECT_EQ(Bed.Manager->FindDesignSet("MAIN"), nullptr);
+}
+
+}  // namespace
