@@ -175,7 +175,9 @@ class Parser {
 
 void Parser::OnXmlError(void* self, xmlErrorPtr error) {
   auto* parser = static_cast<Parser*>(self);
-  if (parser->Input_.Refused() || parser->Input_.Overrun() || error == nullptr) return;
+  // A refused or empty input is reported once, in its own words.
+  if (parser->Input_.Refused() || parser->Input_.Overrun() || parser->Input_.BytesRead() == 0 || error == nullptr)
+    return;
   std::string text = error->message ? error->message : "unknown XML error";
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   DxlPosition at{static_cast<uint32_t>(error->line > 0 ? error->line : 1),
@@ -216,7 +218,7 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
     if (Input_.Refused())
       Log_.Error(Input_.RefusedAt(), "a document type declaration with an internal subset is not accepted");
     else
-      Log_.Error(DxlPosition{}, "the input could not be read");
+      Log_.Error(DxlPosition{}, Input_.BytesRead() == 0 ? "the input is empty" : "the input could not be read");
     return DxlParseResult::Unreadable;
   }
   xmlTextReaderSetStructuredErrorHandler(Reader_, &Parser::OnXmlError, this);
@@ -255,6 +257,10 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
   }
   if (Input_.Overrun()) {
     Log_.Error(DxlPosition{}, "the read callback returned more bytes than were asked for");
+    return DxlParseResult::Unreadable;
+  }
+  if (Input_.BytesRead() == 0) {
+    Log_.Error(DxlPosition{}, "the input is empty");
     return DxlParseResult::Unreadable;
   }
   if (status < 0) {

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
 #include "engine/store/StoreDatabase.h"
+#include "engine/store/TextList.h"
+#include "engine/store/TimeDates.h"
 
 // Hands a text to the importer in pieces of a fixed size.
 struct PieceReader {
@@ -85,4 +90,69 @@ inline const store::StoredItem* FindItem(const store::StoredNote& note, const st
   for (const auto& item : note.Items)
     if (item.Name == name) return &item;
   return nullptr;
+}
+
+// An importer on the test's database.
+class DxlImporterTest : public EngineDbTest {
+ protected:
+  void SetUp() override {
+    EngineDbTest::SetUp();
+    ASSERT_EQ(Notes.DXLCreateImporter(&Importer), 0);
+  }
+  void TearDown() override {
+    if (Importer != 0) {
+      EXPECT_EQ(Notes.DXLDeleteImporter(Importer), 0);
+    }
+    EngineDbTest::TearDown();
+  }
+  NotesStatus Import(const std::string& text, size_t piece = 1 << 20) {
+    PieceReader reader{text, piece};
+    return Notes.DXLImport(Importer, &PieceReader::Read, Db, &reader);
+  }
+  std::string LogText() {
+    MemHandle log = 0;
+    EXPECT_EQ(Notes.DXLGetImporterProperty(Importer, 11, &log), 0);
+    std::string text(static_cast<const char*>(Notes.MemLock(log)));
+    Notes.MemUnlock(log);
+    Notes.MemFree(log);
+    return text;
+  }
+  // The log's lines, each of which must end in CR LF.
+  std::vector<std::string> LogLines() {
+    std::string text = LogText();
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
+    return lines;
+  }
+  ImporterHandle Importer = 0;
+};
+
+inline std::string ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(TESSELD_SOURCE_DIR) + "/tests/engine/fixtures/dxl/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << name;
+  return text.str();
+}
+
+inline int64_t DaysSinceEpoch(int y, int m, int d) {
+  int64_t days = 0;
+  for (int year = 1970; year < y; ++year) days += (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 366 : 365;
+  static const int Month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int month = 1; month < m; ++month)
+    days += Month[month - 1] + (month == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0));
+  return days + d - 1;
+}
+
+// Time values as the items keep them: one TimeDate, or a list of them.
+inline std::vector<unsigned char> TimeBytes(const std::vector<TimeDate>& times, bool list) {
+  std::vector<unsigned char> out;
+  if (list) out = {static_cast<unsigned char>(times.size()), static_cast<unsigned char>(times.size() >> 8), 0, 0};
+  for (const TimeDate& t : times)
+    for (uint32_t word : t.Words)
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(word >> (8 * i)));
+  return out;
 }

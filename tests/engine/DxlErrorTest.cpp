@@ -1,0 +1,101 @@
+// Documents the importer refuses: the lines of its log (with line and
+// column), whether the import call itself fails, and that nothing is stored.
+#include "engine/dxl/DxlStatus.h"
+#include "tests/engine/DxlTestFixture.h"
+
+namespace {
+
+using DxlErrorTest = DxlImporterTest;
+
+struct ErrorCase {
+  const char* Dxl;
+  NotesStatus Status;  // of the import call
+  const char* Line;    // the error line of the log
+};
+
+TEST_F(DxlErrorTest, EachFaultIsLoggedWithItsPlace) {
+  const ErrorCase cases[] = {
+      {"", DxlErr::Unreadable, "Error at line 1, column 1: the input is empty"},
+      {"<form name='A'>\n  <item name='x'><text>a</text></itm>\n</form>", DxlErr::Unreadable,
+       "Error at line 2, column 38: the document is not well-formed XML: Opening and ending tag mismatch: item line 2 "
+       "and itm"},
+      {"<form name='A'>unfinished", DxlErr::Unreadable,
+       "Error at line 1, column 26: the document is not well-formed XML: Extra content at the end of the document"},
+      {"<memo name='A'/>", 0, "Error at line 1, column 1: the root element <memo> is neither a design element nor a database"},
+      {"<form name='A'>\n<item name='R'>\n  <rawitemdata type='1'>AB$D</rawitemdata></item></form>", 0,
+       "Error at line 3, column 3: the rawitemdata of item 'R' is not valid base64"},
+      {"<form name='A'><item name='R'><rawitemdata type='1'>QUJD=QUJD</rawitemdata></item></form>", 0,
+       "Error at line 1, column 31: the rawitemdata of item 'R' is not valid base64"},
+      {"<form name='A'><item name='R'><rawitemdata type='1'>QUJ</rawitemdata></item></form>", 0,
+       "Error at line 1, column 31: the rawitemdata of item 'R' is not valid base64"},
+      {"<form name='A'><item name='R'><rawitemdata>AA==</rawitemdata></item></form>", 0,
+       "Error at line 1, column 31: rawitemdata of item 'R' needs a hexadecimal type, not ''"},
+      {"<form name='\xc3\xa9\xc3\xa9'><item name='R'><rawitemdata type='zz'>AA==</rawitemdata></item></form>", 0,
+       "Error at line 1, column 32: rawitemdata of item 'R' needs a hexadecimal type, not 'zz'"},
+      {"<form name='A'><item name='N'>\n\t<number>1.2.3</number></item></form>", 0,
+       "Error at line 2, column 2: '1.2.3' of item 'N' is not a number"},
+      {"<form name='A'>\r\n<item name='N'><number>x</number></item></form>", 0,
+       "Error at line 2, column 16: 'x' of item 'N' is not a number"},
+      {"<form name='A'><item name='D'><datetime>20261340T000000</datetime></item></form>", 0,
+       "Error at line 1, column 31: '20261340T000000' of item 'D' is not a date and time"},
+      {"<form name='A'><noteinfo unid='XYZ'/></form>", 0,
+       "Error at line 1, column 16: the universal ID 'XYZ' is not 32 hexadecimal digits"},
+      {"<form name='A'><item><text>x</text></item></form>", 0, "Error at line 1, column 16: an item needs a name"},
+      {"<note class='bogus'/>", 0, "Error at line 1, column 1: <note> has the unknown class 'bogus'"},
+      {"<form name='A'><item name='T'><text>a</text><text>b</text></item></form>", 0,
+       "Error at line 1, column 45: item 'T' holds more than one value"},
+      {"<form name='A'><item name='T'>loose</item></form>", 0, "Error at line 1, column 16: text does not belong in <item>"},
+      {"<form name='A'><item name='T'><textlist><number>1</number></textlist></item></form>", 0,
+       "Error at line 1, column 41: <number> does not belong in a <textlist>"},
+      {"<form name='A'><item name='T'><text><b/></text></item></form>", 0,
+       "Error at line 1, column 37: <b> does not belong in a <text>"},
+      {"<agent name='A'><schedule trigger='x'/></agent>", 0,
+       "Error at line 1, column 17: the schedule's trigger 'x' is not a whole number from 0 to 65535"},
+      {"<form name='A'><p:item name='x'/></form>", 0,
+       "Error at line 1, column 32: the document is not well-formed XML: Namespace prefix p on item is not defined"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.Dxl);
+    EXPECT_EQ(Import(c.Dxl), c.Status);
+    EXPECT_TRUE(Notes.DXLImporterLoggedError(Importer));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{c.Line, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}));
+  }
+  EXPECT_TRUE(ImportedNotes().empty());
+  EXPECT_EQ(Notes.OpenTransactionCount(), 0u);
+}
+
+TEST_F(DxlErrorTest, WithoutStopAtFirstErrorEveryErrorIsReported) {
+  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 5, 0), 0);
+  ASSERT_EQ(Import("<database>\n"
+                   "<form name='A'><item name='N'><number>x</number></item></form>\n"
+                   "<form name='B'/>\n"
+                   "<view name='C'><item name='R'><rawitemdata type='1'>*</rawitemdata></item></view>\n"
+                   "</database>"),
+            0);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Error at line 2, column 31: 'x' of item 'N' is not a number",
+                            "Error at line 4, column 31: the rawitemdata of item 'R' is not valid base64",
+                            "Imported 0 notes (0 replaced), 2 errors, 0 warnings.",
+                        }));
+  EXPECT_TRUE(ImportedNotes().empty());
+}
+
+TEST_F(DxlErrorTest, ALaterImportStartsWithAnEmptyLog) {
+  ASSERT_EQ(Import("<memo/>"), 0);
+  ASSERT_TRUE(Notes.DXLImporterLoggedError(Importer));
+  ASSERT_EQ(Import("<form name='A'/>"), 0);
+  EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer));
+  EXPECT_EQ(LogLines(), std::vector<std::string>{"Imported 1 notes (0 replaced), 0 errors, 0 warnings."});
+}
+
+uint32_t Overrun(unsigned char*, uint32_t length, void*) { return length + 1; }
+
+TEST_F(DxlErrorTest, ACallbackThatReturnsTooMuchFailsTheImport) {
+  EXPECT_EQ(Notes.DXLImport(Importer, &Overrun, Db, nullptr), DxlErr::Unreadable);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Error at line 1, column 1: the read callback returned more bytes than were asked for",
+                            "Imported 0 notes (0 replaced), 1 errors, 0 warnings.",
+                        }));
+}
+
+}  // namespace
