@@ -9,25 +9,27 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 constexpr int StartTimeoutMs = 10000;
 }  // namespace
 
-HttpTestServer::HttpTestServer(const std::string& root) {
+HttpTestServer::HttpTestServer(const std::string& root, const std::string& tlsPem) : Tls_(!tlsPem.empty()) {
   int out[2];
   if (pipe(out) != 0) return;
   std::string script = std::string(TESSELD_SOURCE_DIR) + "/tests/support/http_server.py";
+  // Built before the fork: the child only duplicates descriptors and execs.
+  std::vector<const char*> args = {"python3", script.c_str()};
+  if (!root.empty()) args.insert(args.end(), {"--root", root.c_str()});
+  if (!tlsPem.empty()) args.insert(args.end(), {"--tls", tlsPem.c_str()});
+  args.push_back(nullptr);
   Pid_ = fork();
   if (Pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    if (root.empty()) {
-      execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
-    } else {
-      execlp("python3", "python3", script.c_str(), "--root", root.c_str(), static_cast<char*>(nullptr));
-    }
+    execvp("python3", const_cast<char* const*>(args.data()));
     _exit(127);
   }
   close(out[1]);
@@ -55,7 +57,7 @@ HttpTestServer::~HttpTestServer() {
 }
 
 std::string HttpTestServer::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(Port_) + path;
+  return (Tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(Port_) + path;
 }
 
 uint16_t UnusedLocalPort() {

@@ -10,18 +10,20 @@
 
 class HttpTestServer {
  public:
-  // root: the directory that /files/ serves ("" for none).
-  explicit HttpTestServer(const std::string& root = "");
+  // root: the directory that /files/ serves ("" for none); tlsPem: a PEM
+  // file with a certificate and its key, to serve HTTPS ("" for plain HTTP).
+  explicit HttpTestServer(const std::string& root = "", const std::string& tlsPem = "");
   ~HttpTestServer();
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
 
   // 0 when the server did not start.
   uint16_t Port() const { return Port_; }
-  // "http://127.0.0.1:<port>" followed by path.
+  // "http://127.0.0.1:<port>" (https for a TLS server) followed by path.
   std::string Url(const std::string& path) const;
 
  private:
+  bool Tls_ = false;
   pid_t Pid_ = -1;
   uint16_t Port_ = 0;
 };

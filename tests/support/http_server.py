@@ -17,6 +17,8 @@ is terminated. Routes (n, k: byte counts; ms: milliseconds):
   /echo?...            200, the request line and headers as the body
   /files/path          the file under --root (404 when there is none)
 
+With --tls PEM (a certificate and its key in one file) it speaks HTTPS.
+
 A request in absolute form (as a client sends it to a forward proxy,
 "GET http://any.host/bytes/10 HTTP/1.1") is served as a proxy would after
 fetching it: the route of its path, whatever the host. /echo shows the
@@ -150,10 +152,17 @@ def main():
     global ROOT
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", help="the directory that /files/ serves")
+    parser.add_argument("--tls", help="a PEM file with the certificate and its key: serve HTTPS")
     options = parser.parse_args()
     ROOT = options.root
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    if options.tls:
+        import ssl
+
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(options.tls)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     sys.stdout.write("%d\n" % server.server_address[1])
     sys.stdout.flush()
     try:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -258,6 +260,55 @@ TEST_F(CurlHttpApiTest, CallsOutOfOrderOrOnWrongHandlesFail) {
   EXPECT_EQ(200u, value);
   Http.CloseHandle(request);
   Http.CloseHandle(client);
+}
+
+}  // namespace
+
+namespace {
+
+// A self-signed certificate for 127.0.0.1 and its key in one PEM file made
+// with the openssl tool, or "" when the tool is missing.
+class SelfSignedCertificate {
+ public:
+  SelfSignedCertificate() {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tls-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    Directory_ = pattern;
+    std::string pem = Directory_ + "/server.pem";
+    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
+                          " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" + pem +
+                          "' -out '" + pem + ".cert' >/dev/null 2>&1 && cat '" + pem + ".cert' >> '" + pem + "'";
+    if (system(command.c_str()) == 0) Pem_ = pem;
+  }
+  ~SelfSignedCertificate() {
+    if (Directory_.empty()) return;
+    unlink((Directory_ + "/server.pem").c_str());
+    unlink((Directory_ + "/server.pem.cert").c_str());
+    rmdir(Directory_.c_str());
+  }
+  const std::string& Pem() const { return Pem_; }
+
+ private:
+  std::string Directory_;
+  std::string Pem_;
+};
+
+TEST(CurlHttpsTest, ACertificateThePlatformRejectsFailsTheSend) {
+  SelfSignedCertificate certificate;
+  if (certificate.Pem().empty()) GTEST_SKIP() << "the openssl tool is not installed";
+  HttpTestServer server("", certificate.Pem());
+  ASSERT_NE(0, server.Port());
+  CurlHttpApi http{HttpTimeouts{2000, 2000, 2000}};
+  HttpHandle client = http.Open(UserAgent, HttpAccess::NoProxy);
+  HttpHandle connection = http.Connect(client, "127.0.0.1", server.Port());
+  HttpHandle request = http.OpenRequest(connection, "GET", "/bytes/10", HttpFlagSecure);
+  SetThreadLastError(0);
+  EXPECT_FALSE(http.SendRequest(request));
+  EXPECT_EQ(HttpError::SecureFailure, ThreadLastError());
+  http.CloseHandle(request);
+  http.CloseHandle(connection);
+  http.CloseHandle(client);
 }
 
 }  // namespace
