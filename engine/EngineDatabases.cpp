@@ -35,6 +35,14 @@ NotesStatus Remote(NotesStatus status) { return status == 0 ? 0 : static_cast<No
 
 }  // namespace
 
+bool EngineState::IsOwnServer(const std::string& server) const {
+  if (!ServerIdentity()) return false;
+  std::string user;
+  if (!store::FindIniValue(store::ReadIni(DataDir), "UserName", &user)) return false;
+  return strcasecmp(store::CanonicalizeHierarchical(server).c_str(), store::CanonicalizeHierarchical(user).c_str()) ==
+         0;
+}
+
 NotesStatus EngineState::ResolvePath(const char* path, bool createParents, ResolvedPath* out) {
   if (!Started) return EngineErr::NotStarted;
   if (path == nullptr) return EngineErr::InvalidArgument;
@@ -47,13 +55,18 @@ NotesStatus EngineState::ResolvePath(const char* path, bool createParents, Resol
   if (sep != std::string::npos) {
     std::string server = text.substr(0, sep);
     result.File = text.substr(sep + 2);
-    if (!server.empty()) {
-      store::ServerEntry entry;
-      NotesStatus status = FindServer(server, &entry);
-      if (status != 0) return status;
+    store::ServerEntry entry;
+    if (server.empty()) {
+      // "!!file" names the local file.
+    } else if (FindServer(server, &entry) == 0) {
       result.DataDir = entry.Directory;
       result.Server = entry.Name;
       result.Build = entry.Build;
+      result.Remote = true;
+    } else if (IsOwnServer(server)) {
+      result.Server = store::CanonicalizeHierarchical(server);
+    } else {
+      return EngineErr::ServerUnreachable;
     }
   }
   NotesStatus status = store::ResolveDatabaseFile(result.DataDir, result.File, createParents, &result.Absolute);
@@ -69,7 +82,7 @@ NotesStatus Engine::DbCreate(const char* path, uint16_t, bool, uint16_t, uint8_t
   // An existing file stays as it is: no handle has it open through this call.
   std::unique_ptr<store::Database> db;
   status = store::Database::Create(where.Absolute, where.Build, &db);
-  return where.Server.empty() ? status : Remote(status);
+  return where.Remote ? Remote(status) : status;
 }
 
 NotesStatus Engine::DbOpen(const char* path, DbHandle* out) { return OpenDatabaseHandle(path, true, out); }
@@ -85,9 +98,9 @@ NotesStatus Engine::OpenDatabaseHandle(const char* path, bool serverRules, DbHan
   if (status != 0) return status;
   std::shared_ptr<store::Database> db;
   status = State_->OpenStore(where.Absolute, &db);
-  if (status != 0) return where.Server.empty() ? status : Remote(status);
+  if (status != 0) return where.Remote ? Remote(status) : status;
   auto object = std::make_unique<DbObject>();
-  if (!where.Server.empty()) {
+  if (where.Remote) {
     if (serverRules) {
       bool needsFixup = false;
       uint32_t inProgress = 0;
@@ -103,7 +116,7 @@ NotesStatus Engine::OpenDatabaseHandle(const char* path, bool serverRules, DbHan
     object->Path = where.Server + NetPathSeparator + where.File;
     object->Build = where.Build;
   } else {
-    object->Path = where.File;
+    object->Path = where.Server.empty() ? where.File : where.Server + NetPathSeparator + where.File;
     uint16_t build = 0;
     object->Build = db->BuildNumber(&build) == 0 ? build : 0;
   }

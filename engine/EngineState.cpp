@@ -5,6 +5,7 @@
 #include "engine/store/TimeDates.h"
 
 NotesStatus EngineState::OpenStore(const std::string& file, std::shared_ptr<store::Database>* out) {
+  std::erase_if(Stores, [](const auto& entry) { return entry.second.expired(); });
   auto it = Stores.find(file);
   if (it != Stores.end()) {
     if (auto shared = it->second.lock()) {
@@ -21,21 +22,9 @@ NotesStatus EngineState::OpenStore(const std::string& file, std::shared_ptr<stor
   return 0;
 }
 
-NotesStatus EngineState::SaveNote(store::Database& db, store::StoredNote* note) {
-  store::WriteScope scope(db);
-  if (scope.Status() != 0) return scope.Status();
-  NotesStatus status = db.WriteNote(note);
-  for (size_t i = 0; status == 0 && i < NoteHooks.size(); ++i) status = NoteHooks[i](db, note, 0);
-  return status == 0 ? scope.Commit() : status;
-}
+NotesStatus EngineState::SaveNote(store::Database& db, store::StoredNote* note) { return db.WriteNote(note); }
 
-NotesStatus EngineState::DeleteNote(store::Database& db, NoteId id) {
-  store::WriteScope scope(db);
-  if (scope.Status() != 0) return scope.Status();
-  NotesStatus status = db.DeleteNote(id);
-  for (size_t i = 0; status == 0 && i < NoteHooks.size(); ++i) status = NoteHooks[i](db, nullptr, id);
-  return status == 0 ? scope.Commit() : status;
-}
+NotesStatus EngineState::DeleteNote(store::Database& db, NoteId id) { return db.DeleteNote(id); }
 
 TimeDate EngineState::Now() {
   struct timeval tv;

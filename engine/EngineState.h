@@ -3,7 +3,6 @@
 // families add handle kinds of their own by deriving from HandleObject.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,11 +40,8 @@ struct ResolvedPath {
   std::string File;      // relative to DataDir, as given
   std::string Absolute;  // the checked absolute file name
   uint16_t Build = 0;    // build number of the engine serving it
+  bool Remote = false;   // served by a registered server (its fixup states apply)
 };
-
-// Called inside the write's transaction after a note was saved (note set) or
-// deleted (note null, deletedId set); a failure undoes the whole write.
-using NoteChangeHook = std::function<NotesStatus(store::Database& db, const store::StoredNote* note, NoteId deletedId)>;
 
 struct EngineState {
   bool Started = false;
@@ -53,8 +49,6 @@ struct EngineState {
   HandleTable Handles;
   // The stores of open files by absolute file name.
   std::map<std::string, std::weak_ptr<store::Database>> Stores;
-  // Families that index notes register here; SaveNote and DeleteNote call them.
-  std::vector<NoteChangeHook> NoteHooks;
   // The last time CurrentTime gave: times it gives never repeat in a process.
   int64_t LastHundredths = 0;
 
@@ -63,9 +57,9 @@ struct EngineState {
 
   // The shared store of an absolute file, opening it when no handle has it.
   NotesStatus OpenStore(const std::string& file, std::shared_ptr<store::Database>* out);
-  // Writes a note and runs the hooks, all in one transaction.
+  // Writes a note (store::Database::WriteNote): the one way every family saves.
   NotesStatus SaveNote(store::Database& db, store::StoredNote* note);
-  // Deletes a note and runs the hooks, all in one transaction.
+  // Deletes a note (store::Database::DeleteNote): the one way every family deletes.
   NotesStatus DeleteNote(store::Database& db, NoteId id);
   // Resolves a relative or network path (EngineDatabases.cpp); with
   // createParents, missing directories inside the data directory are made.
@@ -75,6 +69,9 @@ struct EngineState {
   NotesStatus FindServer(const std::string& name, store::ServerEntry* out);
   // Whether notes.ini gives the runtime a server's identity.
   bool ServerIdentity() const;
+  // Whether a server name names the server whose identity the runtime has:
+  // its network paths lead to the local data directory.
+  bool IsOwnServer(const std::string& server) const;
   // Now, strictly after any earlier result in this process.
   TimeDate Now();
 };

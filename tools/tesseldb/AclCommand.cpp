@@ -55,5 +55,6 @@ int AclCommand(Engine& engine, int argc, char** argv) {
              e.Flags, roles.empty() ? "-" : roles.c_str());
   }
   if (json) printf("]\n");
+  if (!json && entries.empty()) printf("(no entries)\n");
   return 0;
 }

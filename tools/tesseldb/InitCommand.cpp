@@ -1,10 +1,12 @@
 // init [--user NAME] [--server-identity]: makes the data directory (the
 // engine's start already has), writes UserName (canonical) and, with
-// --server-identity, ServerKeyFileName to notes.ini, and creates names.nsf,
+// --server-identity, ServerKeyFileName to notes.ini, makes the user's ID
+// (user.id, kept when it exists) for a named user, and creates names.nsf,
 // the local address book, when it is missing.
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "engine/sign/UserKey.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -40,7 +42,15 @@ int InitCommand(Engine& engine, int argc, char** argv) {
     }
     printf("ServerKeyFileName: %s\n", ServerKeyFile);
   }
-  NotesStatus status = engine.DbCreate(AddressBook, 0xFF01, false, 0x0804, 0, 0);
+  char user[256];
+  NotesStatus status = engine.UserName(user, sizeof user);
+  if (status == 0 && user[0] != '\0') status = CreateUserKeyPair(engine.DataDirectory(), user);
+  if (status != 0) {
+    PrintStatusError(engine, "user.id", status);
+    return 1;
+  }
+  if (user[0] != '\0') printf("User ID: user.id\n");
+  status = engine.DbCreate(AddressBook, 0xFF01, false, 0x0804, 0, 0);
   if (status == 0) {
     printf("Created %s\n", AddressBook);
   } else if (StatusCode(status) == Err::FileExists) {

@@ -12,20 +12,22 @@ namespace {
 struct CommandEntry {
   const char* Name;
   int (*Run)(Engine& engine, int argc, char** argv);
-  const char* Usage;
+  const char* Syntax;
+  const char* Summary;
 };
 
 constexpr CommandEntry CommandTable[] = {
-    {"init", InitCommand, "init [--user NAME] [--server-identity]  make the data directory, notes.ini and names.nsf"},
-    {"server", ServerCommand, "server add NAME DIR [--build N]       register a server and its data directory"},
-    {"info", InfoCommand, "info DB [--server NAME] [--json]      title, replica ID, version, notes, special notes"},
-    {"acl", AclCommand, "acl DB [--server NAME] [--json]       the ACL's entries in order"},
-    {"admin", AdminCommand, "admin SUBCOMMAND ...                  set a database's states (repair and test aid)"},
+    {"init", InitCommand, "init [--user NAME] [--server-identity]",
+     "make the data directory, notes.ini, the user's ID and names.nsf"},
+    {"server", ServerCommand, "server add NAME DIR [--build N]", "register a server and its data directory"},
+    {"info", InfoCommand, "info DB [--server NAME] [--json]", "title, replica ID, version, notes, special notes"},
+    {"acl", AclCommand, "acl DB [--server NAME] [--json]", "the ACL's entries in order"},
+    {"admin", AdminCommand, "admin SUBCOMMAND ...", "set a database's states (a repair and test aid)"},
 };
 
 void PrintUsage(FILE* out) {
   fprintf(out, "usage: tesseldb COMMAND [ARGUMENTS]\n\ncommands:\n");
-  for (const CommandEntry& c : CommandTable) fprintf(out, "  %s\n", c.Usage);
+  for (const CommandEntry& c : CommandTable) fprintf(out, "  %-42s %s\n", c.Syntax, c.Summary);
 }
 
 }  // namespace
