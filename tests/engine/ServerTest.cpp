@@ -130,6 +130,21 @@ TEST_F(ServerTest, OtherConsoleCommandsAnswerAnErrorText) {
   ExpectNothingOpen();
 }
 
+TEST_F(ServerTest, TheRuntimesOwnServerNameLeadsToTheLocalDataDirectory) {
+  WriteIni("UserName=CN=Self/O=Org\nServerKeyFileName=server.id\n");
+  ASSERT_EQ(Notes->DbCreate("CN=Self/O=Org!!own.nsf", 0xFF01, false, 0x0804, 0, 0), 0);
+  EXPECT_TRUE(std::filesystem::exists(DataDir + "/own.nsf"));
+  DbHandle db = 0;
+  ASSERT_EQ(Notes->DbOpen("Self/Org!!own.nsf", &db), 0);
+  char path[256];
+  ASSERT_EQ(Notes->DbPath(db, path, sizeof path), 0);
+  EXPECT_STREQ(path, "CN=Self/O=Org!!own.nsf");
+  EXPECT_EQ(Notes->DbClose(db), 0);
+  WriteIni("UserName=CN=Self/O=Org\n");
+  EXPECT_EQ(StatusCode(Notes->DbOpen("CN=Self/O=Org!!own.nsf", &db)), EngineErr::ServerUnreachable);
+  ExpectNothingOpen();
+}
+
 TEST_F(ServerTest, ConsoleLinesNeedAServerIdentity) {
   EXPECT_EQ(StatusCode(Notes->ConsoleLine("KVR0001I: started", 0)), EngineErr::NoServerIdentity);
   WriteIni("UserName=CN=Srv/O=Org\nServerKeyFileName=server.id\n");
