@@ -1,5 +1,7 @@
 #include "tests/support/FakeSystemApi.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 
 namespace {
@@ -29,6 +31,7 @@ ResourceHandle FakeSystemApi::LoadResource(ResourceHandle) {
 
 void* FakeSystemApi::FindFunction(LibraryHandle library, const char* name) {
   if (library == nullptr) return nullptr;
+  if (ProgramFunctions) return dlsym(library, name);
   auto found = Functions.find(name);
   return found == Functions.end() ? nullptr : found->second;
 }

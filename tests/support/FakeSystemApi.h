@@ -1,6 +1,7 @@
 // A SystemApi for tests: a clock that only Sleep moves, a settable last
 // error, message texts from a table, no resources, and library functions
-// that the test registers by name.
+// that the test registers by name (or, with ProgramFunctions, those the
+// running program exports, as the engine's library gives them).
 #pragma once
 
 #include <map>
@@ -15,6 +16,7 @@ class FakeSystemApi : public SystemApi {
   uint32_t Error = 0;
   std::map<uint32_t, std::string> Messages;
   std::map<std::string, void*> Functions;
+  bool ProgramFunctions = false;
 
   int64_t MonotonicMilliseconds() override { return Now; }
   void Sleep(uint32_t milliseconds) override {
