@@ -68,6 +68,8 @@ struct AdminEntry {
 
 constexpr AdminEntry AdminTable[] = {
     {"fixup", FixupSubcommand, "fixup DB [--server NAME] [--needs on|off] [--in-progress N]"},
+    {"design-collection", AdminDesignCollection,
+     "design-collection DB [--server NAME] [--drop-index | --delete-note | --create-index]"},
 };
 
 }  // namespace

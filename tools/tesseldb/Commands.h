@@ -11,3 +11,6 @@ int ServerCommand(Engine& engine, int argc, char** argv);
 int InfoCommand(Engine& engine, int argc, char** argv);
 int AclCommand(Engine& engine, int argc, char** argv);
 int AdminCommand(Engine& engine, int argc, char** argv);
+int CatalogCommand(Engine& engine, int argc, char** argv);
+// admin subcommands kept in files of their own.
+int AdminDesignCollection(Engine& engine, int argc, char** argv);

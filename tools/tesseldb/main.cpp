@@ -23,6 +23,7 @@ constexpr CommandEntry CommandTable[] = {
     {"info", InfoCommand, "info DB [--server NAME] [--json]", "title, replica ID, version, notes, special notes"},
     {"acl", AclCommand, "acl DB [--server NAME] [--json]", "the ACL's entries in order"},
     {"admin", AdminCommand, "admin SUBCOMMAND ...", "set a database's states (a repair and test aid)"},
+    {"catalog", CatalogCommand, "catalog SERVER", "build the catalog.nsf of a registered server, or of Local"},
 };
 
 void PrintUsage(FILE* out) {
