@@ -1,0 +1,173 @@
+// Signing notes with the user's ID and checking the signatures.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "engine/EngineErrors.h"
+#include "engine/sign/NoteSignature.h"
+#include "engine/sign/SignStatus.h"
+#include "engine/sign/UserKey.h"
+#include "tests/engine/DxlTestFixture.h"
+
+namespace {
+
+constexpr const char* Jane = "CN=Jane Doe/O=Acme";
+
+std::string FileText(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class SignTest : public EngineDbTest {
+ protected:
+  void SetUp() override {
+    EngineDbTest::SetUp();
+    ASSERT_TRUE(Notes.WriteSetting("UserName", Jane));
+    ASSERT_EQ(CreateUserKeyPair(DataDir, Jane), 0);
+  }
+  // A saved note with a few items, signed unless told otherwise.
+  NoteId MakeNote(bool sign) {
+    NoteHandle note = 0;
+    EXPECT_EQ(Notes.NoteCreate(Db, &note), 0);
+    EXPECT_EQ(Notes.ItemSetText(note, "Subject", "Hello", 0xFFFF), 0);
+    double number = 4.5;
+    EXPECT_EQ(Notes.ItemAppend(note, ItemFlagSummary, "Count", ItemType::Number, &number, sizeof number), 0);
+    if (sign) {
+      EXPECT_EQ(Notes.NoteSign(note), 0);
+    }
+    EXPECT_EQ(Notes.NoteUpdate(note, 0), 0);
+    NoteId id = 0;
+    Notes.NoteGetInfo(note, NoteField::Id, &id);
+    EXPECT_EQ(Notes.NoteClose(note), 0);
+    return id;
+  }
+  store::StoredNote Read(NoteId id) {
+    store::StoredNote note;
+    EXPECT_EQ(Store().ReadNote(id, &note), 0);
+    return note;
+  }
+  SignatureCheck Check(const store::StoredNote& note, std::string* signer = nullptr) {
+    std::string name;
+    SignatureCheck check = CheckNoteSignature(DataDir, note, &name);
+    if (signer) *signer = name;
+    return check;
+  }
+};
+
+TEST_F(SignTest, UserIdIsPrivateAndKeptOnASecondInit) {
+  struct stat info {};
+  ASSERT_EQ(stat((DataDir + "/user.id").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  std::string key = FileText(DataDir + "/user.id");
+  EXPECT_EQ(key.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u);
+  std::string signers = FileText(DataDir + "/signers.keys");
+  EXPECT_EQ(signers.size(), 44 + 1 + strlen(Jane) + 1);
+  EXPECT_EQ(signers.substr(45), std::string(Jane) + "\n");
+
+  ASSERT_EQ(CreateUserKeyPair(DataDir, Jane), 0);
+  EXPECT_EQ(FileText(DataDir + "/user.id"), key);
+  EXPECT_EQ(FileText(DataDir + "/signers.keys"), signers);
+  EXPECT_EQ(CreateUserKeyPair(DataDir, ""), SignErr::NoUser);
+}
+
+TEST_F(SignTest, SignedNoteVerifiesWithItsSigner) {
+  store::StoredNote note = Read(MakeNote(true));
+  std::string signer;
+  EXPECT_EQ(Check(note, &signer), SignatureCheck::Valid);
+  EXPECT_EQ(signer, Jane);
+  const store::StoredItem* signature = FindItem(note, "$Signature");
+  ASSERT_NE(signature, nullptr);
+  EXPECT_EQ(signature->Type, ItemType::Raw);
+  EXPECT_EQ(signature->Value.size(), 64u);
+  EXPECT_EQ(Check(Read(MakeNote(false))), SignatureCheck::Unsigned);
+}
+
+TEST_F(SignTest, SigningAgainAfterAChangeReplacesTheSignature) {
+  NoteId id = MakeNote(true);
+  NoteHandle note = 0;
+  ASSERT_EQ(Notes.NoteOpen(Db, id, 0, &note), 0);
+  ASSERT_EQ(Notes.ItemSetText(note, "Subject", "Changed", 0xFFFF), 0);
+  ASSERT_EQ(Notes.NoteSign(note), 0);
+  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes.NoteClose(note), 0);
+  store::StoredNote stored = Read(id);
+  EXPECT_EQ(Check(stored), SignatureCheck::Valid);
+  size_t signatures = 0;
+  for (const auto& item : stored.Items) signatures += item.Name == "$Signature";
+  EXPECT_EQ(signatures, 1u);
+}
+
+TEST_F(SignTest, EveryChangeToTheItemsBreaksTheSignature) {
+  // A second signer, so that a forged signer name finds a key that does not fit.
+  PkeyPtr other;
+  {
+    EVP_PKEY* made = nullptr;
+    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    ASSERT_EQ(EVP_PKEY_keygen_init(context), 1);
+    ASSERT_EQ(EVP_PKEY_keygen(context, &made), 1);
+    EVP_PKEY_CTX_free(context);
+    other.reset(made);
+    std::vector<unsigned char> raw(32);
+    size_t length = raw.size();
+    ASSERT_EQ(EVP_PKEY_get_raw_public_key(made, raw.data(), &length), 1);
+    ASSERT_EQ(RegisterSigner(DataDir, "CN=Mallory/O=Acme", raw), 0);
+  }
+  const store::StoredNote signed_ = Read(MakeNote(true));
+  auto item = [](store::StoredNote& n, const char* name) -> store::StoredItem& {
+    for (auto& i : n.Items)
+      if (i.Name == name) return i;
+    throw std::runtime_error(name);
+  };
+  struct Tamper {
+    const char* What;
+    void (*Apply)(store::StoredNote&, decltype(item)&);
+  } tampers[] = {
+      {"value", [](store::StoredNote& n, decltype(item)& i) { i(n, "Subject").Value.back() ^= 1; }},
+      {"type", [](store::StoredNote& n, decltype(item)& i) { i(n, "Count").Type = ItemType::Text; }},
+      {"flags", [](store::StoredNote& n, decltype(item)& i) { i(n, "Subject").Flags ^= ItemFlagSummary; }},
+      {"name", [](store::StoredNote& n, decltype(item)& i) { i(n, "Subject").Name = "Subjekt"; }},
+      {"added item", [](store::StoredNote& n, decltype(item)&) { n.Items.push_back({"Extra", ItemType::Text, 0, {}}); }},
+      {"removed item", [](store::StoredNote& n, decltype(item)&) { n.Items.erase(n.Items.begin()); }},
+      {"signature", [](store::StoredNote& n, decltype(item)& i) { i(n, "$Signature").Value[10] ^= 0x80; }},
+      {"short signature", [](store::StoredNote& n, decltype(item)& i) { i(n, "$Signature").Value.resize(63); }},
+      {"signer", [](store::StoredNote& n, decltype(item)& i) {
+         std::string forged = "CN=Mallory/O=Acme";
+         i(n, "$Signer").Value.assign(forged.begin(), forged.end());
+       }},
+  };
+  for (const Tamper& t : tampers) {
+    SCOPED_TRACE(t.What);
+    store::StoredNote changed = signed_;
+    t.Apply(changed, item);
+    EXPECT_EQ(Check(changed), SignatureCheck::Invalid);
+  }
+  // The order the items are kept in is not part of what is signed.
+  store::StoredNote reordered = signed_;
+  std::reverse(reordered.Items.begin(), reordered.Items.end());
+  EXPECT_EQ(Check(reordered), SignatureCheck::Valid);
+}
+
+TEST_F(SignTest, SignerWithoutARecordedKeyIsUnknown) {
+  store::StoredNote note = Read(MakeNote(true));
+  ASSERT_EQ(remove((DataDir + "/signers.keys").c_str()), 0);
+  EXPECT_EQ(Check(note), SignatureCheck::UnknownSigner);
+}
+
+TEST_F(SignTest, SigningNeedsANamedUserAndTheirId) {
+  NoteHandle note = 0;
+  ASSERT_EQ(Notes.NoteCreate(Db, &note), 0);
+  ASSERT_EQ(remove((DataDir + "/user.id").c_str()), 0);
+  EXPECT_EQ(Notes.NoteSign(note), SignErr::NoKey);
+  ASSERT_TRUE(Notes.WriteSetting("UserName", ""));
+  EXPECT_EQ(Notes.NoteSign(note), SignErr::NoUser);
+  EXPECT_EQ(Notes.NoteSign(note + 1000), EngineErr::InvalidHandle);
+  char text[200];
+  for (NotesStatus code : {SignErr::NoUser, SignErr::NoKey, SignErr::Crypto, SignErr::KeyStore})
+    EXPECT_GT(Notes.ErrorText(code, text, sizeof(text)), 0) << code;
+  EXPECT_EQ(Notes.NoteClose(note), 0);
+}
+
+}  // namespace
