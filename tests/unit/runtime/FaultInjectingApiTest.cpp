@@ -1,0 +1,109 @@
+// The fault-injecting wrappers that the other tests rely on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/FakeNotesApi.h"
+#include "tests/support/FakeSystemApi.h"
+#include "tests/support/FaultInjectingHttpApi.h"
+#include "tests/support/FaultInjectingNotesApi.h"
+#include "tests/support/FaultInjectingSystemApi.h"
+
+namespace {
+
+TEST(FaultInjectingNotesApiTest, ChosenCallsFailAndEveryCallIsCounted) {
+  FakeNotesApi fake;
+  FaultInjectingNotesApi notes(&fake);
+  notes.FailCall(NotesOp::MemAlloc, 2, 0x0106, 2);
+  MemHandle blocks[5] = {};
+  NotesStatus statuses[5];
+  for (int i = 0; i < 5; ++i) statuses[i] = notes.MemAlloc(MemTypeProgram, 8, &blocks[i]);
+  EXPECT_EQ(statuses[0], 0);
+  EXPECT_EQ(statuses[1], 0x0106);
+  EXPECT_EQ(statuses[2], 0x0106);
+  EXPECT_EQ(statuses[3], 0);
+  EXPECT_EQ(statuses[4], 0);
+  EXPECT_EQ(fake.OpenBlockCount(), 3u);
+  EXPECT_EQ(notes.Calls(NotesOp::MemAlloc), 5u);
+  EXPECT_EQ(notes.CallCounts(), (std::map<std::string, uint32_t>{{"MemAlloc", 5}}));
+}
+
+TEST(FaultInjectingNotesApiTest, FailingForGoodAndByNameAndClearing) {
+  FakeNotesApi fake;
+  FaultInjectingNotesApi notes(&fake);
+  EXPECT_FALSE(notes.FailCall("NoSuchOperation", 1, 1));
+  EXPECT_TRUE(notes.FailCall("ReadSetting", 2, 1, 0));
+  fake.Settings["Key"] = "Value";
+  char value[16];
+  EXPECT_TRUE(notes.ReadSetting("Key", value, sizeof value));
+  EXPECT_FALSE(notes.ReadSetting("Key", value, sizeof value));
+  EXPECT_FALSE(notes.ReadSetting("Key", value, sizeof value));
+  notes.ClearFailures();
+  EXPECT_TRUE(notes.ReadSetting("Key", value, sizeof value));
+  NotesOp op;
+  ASSERT_TRUE(ParseNotesOp("DXLDeleteImporter", &op));
+  EXPECT_STREQ(NotesOpName(op), "DXLDeleteImporter");
+}
+
+TEST(FaultInjectingNotesApiTest, FailingVoidCallIsSkipped) {
+  FakeNotesApi fake;
+  FaultInjectingNotesApi notes(&fake);
+  notes.RuntimeStart(0, nullptr);
+  notes.FailCall(NotesOp::RuntimeTerminate, 1, 1);
+  notes.RuntimeTerminate();
+  EXPECT_TRUE(fake.Started);
+  notes.RuntimeTerminate();
+  EXPECT_FALSE(fake.Started);
+}
+
+TEST(FaultInjectingSystemApiTest, FailingCallSetsTheCodeAsLastError) {
+  FakeSystemApi fake;
+  FaultInjectingSystemApi system(&fake);
+  system.FailCall(SystemOp::FindFunction, 1, 127);
+  int target = 0;
+  fake.Functions["f"] = &target;
+  EXPECT_EQ(system.FindFunction(&fake, "f"), nullptr);
+  EXPECT_EQ(system.LastError(), 127u);
+  EXPECT_EQ(system.FindFunction(&fake, "f"), &target);
+}
+
+class NoHttp : public HttpApi {
+ public:
+  HttpHandle Open(const char*, uint32_t) override { return 1; }
+  bool CrackUrl(const char*, UrlPart, char*, size_t) override { return true; }
+  HttpHandle Connect(HttpHandle, const char*, uint16_t) override { return 2; }
+  HttpHandle OpenRequest(HttpHandle, const char*, const char*, uint32_t) override { return 3; }
+  bool AddRequestHeaders(HttpHandle, const char*, uint32_t) override { return true; }
+  bool SendRequest(HttpHandle) override { return true; }
+  bool ReceiveResponse(HttpHandle) override { return true; }
+  bool QueryStatusCode(HttpHandle, uint32_t* code) override {
+    *code = 200;
+    return true;
+  }
+  bool QueryDataAvailable(HttpHandle, uint32_t* available) override {
+    *available = 0;
+    return true;
+  }
+  bool ReadData(HttpHandle, void*, uint32_t, uint32_t* read) override {
+    *read = 0;
+    return true;
+  }
+  void CloseHandle(HttpHandle) override {}
+};
+
+TEST(FaultInjectingHttpApiTest, FailingCallSetsTheCodeThroughTheSystemApi) {
+  NoHttp inner;
+  FakeSystemApi system;
+  FaultInjectingHttpApi http(&inner, &system);
+  http.FailCall(HttpOp::SendRequest, 1, 12029);
+  http.FailCall("Connect", 2, 12007);
+  EXPECT_EQ(http.Connect(1, "host", 80), 2u);
+  EXPECT_EQ(http.Connect(1, "host", 80), 0u);
+  EXPECT_EQ(system.LastError(), 12007u);
+  EXPECT_FALSE(http.SendRequest(3));
+  EXPECT_EQ(system.LastError(), 12029u);
+  EXPECT_TRUE(http.SendRequest(3));
+  EXPECT_EQ(http.Calls(HttpOp::Connect), 2u);
+}
+
+}  // namespace
