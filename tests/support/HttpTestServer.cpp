@@ -13,6 +13,8 @@
 
 namespace {
 constexpr int StartTimeoutMs = 10000;
+constexpr int StopTimeoutMs = 2000;
+constexpr int StopPollMs = 10;
 }  // namespace
 
 HttpTestServer::HttpTestServer(const std::string& root, const std::string& tlsPem) : Tls_(!tlsPem.empty()) {
@@ -53,7 +55,15 @@ HttpTestServer::~HttpTestServer() {
   if (Pid_ <= 0) return;
   kill(Pid_, SIGTERM);
   int status = 0;
-  waitpid(Pid_, &status, 0);
+  // A server that does not stop at once is killed, so no test waits on it.
+  for (int waited = 0; waitpid(Pid_, &status, WNOHANG) == 0; waited += StopPollMs) {
+    if (waited >= StopTimeoutMs) {
+      kill(Pid_, SIGKILL);
+      waitpid(Pid_, &status, 0);
+      break;
+    }
+    usleep(StopPollMs * 1000);
+  }
 }
 
 std::string HttpTestServer::Url(const std::string& path) const {
