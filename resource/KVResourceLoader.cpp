@@ -94,7 +94,9 @@ void KVResourceLoader::Dispose(KVResource* resource) {
     notes.MemFree(resource->DataBlock);
     resource->DataBlock = 0;
   }
-  void* address = resource;
+  // The line names the address of the resource just destroyed: format it first.
+  char line[512];
+  snprintf(line, sizeof line, "KVR7058T: A resource @%p has been disposed of.", static_cast<void*>(resource));
   delete resource;
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7058T: A resource @%p has been disposed of.", address);
+  LogTrace(Environment_, line, ResourceTraceNumber);
 }
