@@ -29,8 +29,9 @@ int FixupSubcommand(Engine& engine, int argc, char** argv) {
   }
   long opens = -1;
   if (args.Values.count("in-progress") != 0) {
+    std::string text = args.Value("in-progress");
     char* end = nullptr;
-    opens = strtol(args.Value("in-progress").c_str(), &end, 10);
+    opens = strtol(text.c_str(), &end, 10);
     if (end == nullptr || *end != '\0' || opens < 0 || opens > 1000000) {
       fprintf(stderr, "tesseldb: --in-progress takes a number of opens\n");
       return 2;

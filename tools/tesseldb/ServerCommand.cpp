@@ -21,8 +21,9 @@ int ServerCommand(Engine& engine, int argc, char** argv) {
   }
   uint16_t build = store::DefaultServerBuild;
   if (args.Values.count("build") != 0) {
+    std::string text = args.Value("build");
     char* end = nullptr;
-    long n = strtol(args.Value("build").c_str(), &end, 10);
+    long n = strtol(text.c_str(), &end, 10);
     if (end == nullptr || *end != '\0' || n <= 0 || n > 0xFFFF) {
       fprintf(stderr, "tesseldb: --build takes a number from 1 to 65535\n");
       return 2;
