@@ -47,6 +47,11 @@ int32_t ElementTypeFromName(const char* upperName) {
   return ElementType::None;
 }
 
+const char* ElementTypeName(int32_t type) {
+  if (type < 0 || type >= ElementTypeCount) return "";
+  return ElementTypes[type].Name;
+}
+
 uint16_t ElementNoteClass(int32_t type) {
   if (type < 0 || type >= ElementTypeCount) return NoteClass::All;
   return ElementTypes[type].NoteClass;

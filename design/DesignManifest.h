@@ -60,6 +60,8 @@ struct DesignManifest {
 
 // The type number of an upper-case TYPE value, 0 when it names none.
 int32_t ElementTypeFromName(const char* upperName);
+// The TYPE name of a type number: "" for 0 and for a number outside the table.
+const char* ElementTypeName(int32_t type);
 // The note class an element type is searched under (0x7FFF: any).
 uint16_t ElementNoteClass(int32_t type);
 // Whether an element of the type is searched for before and after its import.

@@ -12,5 +12,9 @@ int InfoCommand(Engine& engine, int argc, char** argv);
 int AclCommand(Engine& engine, int argc, char** argv);
 int AdminCommand(Engine& engine, int argc, char** argv);
 int CatalogCommand(Engine& engine, int argc, char** argv);
+int CheckManifestCommand(Engine& engine, int argc, char** argv);
+int NotesCommand(Engine& engine, int argc, char** argv);
+int ShowCommand(Engine& engine, int argc, char** argv);
+int VerifyCommand(Engine& engine, int argc, char** argv);
 // admin subcommands kept in files of their own.
 int AdminDesignCollection(Engine& engine, int argc, char** argv);

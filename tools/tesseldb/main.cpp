@@ -24,6 +24,11 @@ constexpr CommandEntry CommandTable[] = {
     {"acl", AclCommand, "acl DB [--server NAME] [--json]", "the ACL's entries in order"},
     {"admin", AdminCommand, "admin SUBCOMMAND ...", "set a database's states (a repair and test aid)"},
     {"catalog", CatalogCommand, "catalog SERVER", "build the catalog.nsf of a registered server, or of Local"},
+    {"check-manifest", CheckManifestCommand, "check-manifest SOURCE [--verbose]",
+     "load and parse a design manifest as a run does"},
+    {"notes", NotesCommand, "notes DB [--server NAME] [--json]", "every note: ID, class, UNID, items, title, signer"},
+    {"show", ShowCommand, "show DB NOTEID [--server NAME] [--json]", "one note's items: name, type, flags, value"},
+    {"verify", VerifyCommand, "verify DB [--server NAME]", "the file's integrity check and every signature"},
 };
 
 void PrintUsage(FILE* out) {

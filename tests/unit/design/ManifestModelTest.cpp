@@ -24,12 +24,15 @@ TEST(ElementTypes, NamesClassesAndSearchesFollowTheTable) {
   };
   for (const TypeRow& row : rows) {
     EXPECT_EQ(ElementTypeFromName(row.Name), row.Type) << row.Name;
+    EXPECT_STREQ(ElementTypeName(row.Type), row.Name);
     EXPECT_EQ(ElementNoteClass(row.Type), row.NoteClass) << row.Name;
     EXPECT_EQ(ElementIsLookedFor(row.Type), row.LookedFor) << row.Name;
   }
   // An element line without TYPE is searched under any class.
   EXPECT_EQ(ElementNoteClass(ElementType::None), NoteClass::All);
   EXPECT_TRUE(ElementIsLookedFor(ElementType::None));
+  EXPECT_STREQ(ElementTypeName(ElementType::None), "");
+  EXPECT_STREQ(ElementTypeName(17), "");
 }
 
 TEST(ElementTypes, OnlyExactUpperCaseNamesAreTypes) {

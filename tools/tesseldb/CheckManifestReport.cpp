@@ -1,0 +1,65 @@
+// What check-manifest prints for each outcome: the manifest it read, the
+// first problem with its line, or the failed load; and the run's lines.
+#include <cstdio>
+
+#include "tools/tesseldb/CheckManifest.h"
+
+namespace {
+
+void PrintOptions(uint32_t options) {
+  std::printf("options %.4X", options);
+  if (options & ElementOptionSign) std::printf(" SIGN");
+  if (options & ElementOptionRequireUnidMatch) std::printf(" REQUNIDMATCH");
+}
+
+}  // namespace
+
+void PrintManifestSummary(const DesignManifest& manifest, const char* title) {
+  int sets = 0;
+  int elements = 0;
+  for (const auto& set : manifest.Sets) {
+    if (!set) break;
+    ++sets;
+    for (const auto& element : set->Elements) {
+      if (!element) break;
+      ++elements;
+    }
+  }
+  std::printf("The manifest parses: \"%s\" version %s, %i sets, %i elements.\n", manifest.Name, manifest.Version, sets,
+              elements);
+  std::printf("Database title: %s\n", title);
+  for (const auto& set : manifest.Sets) {
+    if (!set) break;
+    std::printf("Set \"%s\"\n", set->Name);
+    for (const auto& element : set->Elements) {
+      if (!element) break;
+      const char* type = element->Type == ElementType::None ? "any" : ElementTypeName(element->Type);
+      std::printf("  Element \"%s\": type %s (%i), UNID %s, ", element->Name, type, static_cast<int>(element->Type),
+                  element->Unid[0] != '\0' ? element->Unid : "none");
+      PrintOptions(element->Options);
+      std::printf("\n    URL %s\n", element->Url);
+    }
+  }
+}
+
+void PrintManifestProblem(const ManifestCheck& check) {
+  if (check.Line > 0) {
+    std::printf("The manifest does not parse: the problem is on line %i.\n", static_cast<int>(check.Line));
+    std::printf("  %s\n", VisibleLine(ManifestTextLine(check.Text, check.Line)).c_str());
+  } else {
+    std::printf("The manifest does not parse.\n");
+  }
+  PrintRunMessages(check);
+  std::string hint = ProblemHint(check);
+  if (!hint.empty()) std::printf("Hint: %s\n", hint.c_str());
+}
+
+void PrintLoadFailure(const ManifestCheck& check) {
+  std::printf("The manifest could not be loaded.\n");
+  PrintRunMessages(check);
+}
+
+void PrintRunMessages(const ManifestCheck& check) {
+  std::printf("The run logs:\n");
+  for (const std::string& message : check.Messages) std::printf("  %s\n", message.c_str());
+}
