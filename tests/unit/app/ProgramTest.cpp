@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FaultInjectingNotesApi.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
@@ -80,16 +81,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ProgramRuntimeTest : public ::testing::Test {
  protected:
+  ProgramRunResult Run() {
+    return RunProgramInChild({"Local", "a.nsf", "http://h/m"}, Platform{&Faults, nullptr, &Fakes.System});
+  }
+
   FakePlatform Fakes;
+  FaultInjectingNotesApi Faults{&Fakes.Notes};
 };
 
-TEST_F(ProgramRuntimeTest, RuntimeThatFailsToStartEndsWithExitCode16) {
-  FakePlatform fakes;
-  fakes.Notes.User = std::string(300, 'u');  // too long for the user name field: the name cannot be read
-  ProgramRunResult result = RunProgramInChild({"Local", "a.nsf", "http://h/m"}, fakes.Get());
+TEST_F(ProgramRuntimeTest, UserNameThatCannotBeReadEndsWithExitCode16) {
+  Faults.FailCall(NotesOp::UserName, 1, 0x0107);
+  ProgramRunResult result = Run();
   EXPECT_EQ(result.Lines, (Lines{Starting, "KVR0020E: Unable to determine the current user name.",
-                                 "API ERROR: LCL (0x0101 - PKG_OS+1), means: Error text of 0x0101", NotStarted}));
+                                 "API ERROR: LCL (0x0107 - PKG_OS+7), means: Error text of 0x0107", NotStarted}));
   EXPECT_EQ(result.ExitCode, 16);
+}
+
+TEST_F(ProgramRuntimeTest, RuntimeThatDoesNotStartEndsWithExitCode16) {
+  Faults.FailCall(NotesOp::RuntimeStart, 1, 0x0102);
+  ProgramRunResult result = Run();
+  EXPECT_EQ(result.Lines, (Lines{Starting, "KVR0006S: Unable to start the Notes runtime.",
+                                 "API ERROR: LCL (0x0102 - PKG_OS+2), means: Error text of 0x0102", NotStarted}));
+  EXPECT_EQ(result.ExitCode, 16);
+}
+
+TEST_F(ProgramRuntimeTest, ServerIdentityLeavesTheBannersOnStandardOutput) {
+  Fakes.Notes.Settings["ServerKeyFileName"] = "server.id";
+  ProgramRunResult result = RunProgramInChild({"Local", "a.nsf", "http://h/m", "-V"}, Fakes.Get());
+  EXPECT_EQ(result.Lines, (Lines{Starting, "QMB0053I: Logging level is set to Verbose.",
+                                 "KVR0002I: Notes runtime has been terminated.", Completed}));
+  EXPECT_EQ(result.ExitCode, 0);
 }
 
 }  // namespace
