@@ -130,7 +130,7 @@ struct Outcome {
 };
 
 // Runs one of the built programs with NOTESDATA set, collecting its standard output.
-Outcome Run(const std::vector<std::string>& arguments, const std::string& data) {
+Outcome RunBinary(const std::vector<std::string>& arguments, const std::string& data) {
   Outcome outcome;
   std::string program = std::string(TESSELD_BIN_DIR) + "/" + arguments[0];
   int fds[2];
@@ -184,20 +184,24 @@ TEST_P(E2eCase, Plays) {
   ASSERT_NE(server.Port(), 0) << "the test server did not start";
   const std::string base = server.Url("/files/" + GetParam());
 
-  Outcome init = Run({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}, data);
+  Outcome init = RunBinary({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}, data);
   ASSERT_EQ(init.Exit, 0) << Join(init.Lines);
 
   for (const Step& step : ReadCase(folder + "/case", base, data)) {
     SCOPED_TRACE("case " + GetParam() + ", step at line " + std::to_string(step.SourceLine));
-    Outcome outcome = Run(step.Arguments, data);
+    Outcome outcome = RunBinary(step.Arguments, data);
     EXPECT_EQ(outcome.Exit, step.Exit) << Join(outcome.Lines);
-    if (step.HasLines) EXPECT_EQ(Join(outcome.Lines), Join(step.Lines));
-    for (const auto& line : step.Contains)
+    if (step.HasLines) {
+      EXPECT_EQ(Join(outcome.Lines), Join(step.Lines));
+    }
+    for (const auto& line : step.Contains) {
       EXPECT_NE(std::find(outcome.Lines.begin(), outcome.Lines.end(), line), outcome.Lines.end())
           << "missing: " << line << "\n" << Join(outcome.Lines);
-    for (const auto& line : step.Absent)
+    }
+    for (const auto& line : step.Absent) {
       EXPECT_EQ(std::find(outcome.Lines.begin(), outcome.Lines.end(), line), outcome.Lines.end())
           << "present: " << line;
+    }
   }
   std::string remove = std::string("rm -rf '") + temp.data() + "'";
   EXPECT_EQ(std::system(remove.c_str()), 0);
