@@ -1,0 +1,123 @@
+// tesseldb notes, show and verify on a database that an import filled and
+// a signature protects: the lines they print and their exit codes.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/sign/UserKey.h"
+#include "tests/engine/DxlTestFixture.h"
+
+namespace {
+
+struct ToolRun {
+  int Exit = -1;
+  std::vector<std::string> Lines;
+};
+
+class SignVerifyCommandTest : public DxlImporterTest {
+ protected:
+  void SetUp() override {
+    DxlImporterTest::SetUp();
+    ASSERT_TRUE(Notes.WriteSetting("UserName", "CN=Jane Doe/O=Acme"));
+    ASSERT_EQ(CreateUserKeyPair(DataDir, "CN=Jane Doe/O=Acme"), 0);
+    ASSERT_EQ(Import("<database>"
+                     "<form name='Main' alias='MainAlias'><noteinfo unid='0000000100000002000000030000000A'/>"
+                     "<item name='Long'><text>" + std::string(300, 'x') + "</text></item>"
+                     "<item name='Count' summary='true'><number>3</number></item></form>"
+                     "<view name='All'><noteinfo unid='0000000100000002000000030000000B'/></view>"
+                     "</database>"),
+              0);
+    ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer));
+    Form = FindNote("Main|MainAlias");
+    NoteHandle note = 0;
+    ASSERT_EQ(Notes.NoteOpen(Db, Form, 0, &note), 0);
+    ASSERT_EQ(Notes.NoteSign(note), 0);
+    ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
+    ASSERT_EQ(Notes.NoteClose(note), 0);
+  }
+  NoteId FindNote(const std::string& title) {
+    for (const auto& note : ImportedNotes())
+      if (FindItem(note, "$TITLE") && ValueText(*FindItem(note, "$TITLE")) == title) return note.Id;
+    ADD_FAILURE() << title;
+    return 0;
+  }
+  ToolRun Run(const std::string& arguments) {
+    ToolRun run;
+    std::string command = std::string(TESSELD_BIN_DIR) + "/tesseldb " + arguments + " 2>&1";
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) return run;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+    int status = pclose(out);
+    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      run.Lines.push_back(text.substr(start, end - start));
+    return run;
+  }
+  NoteId Form = 0;
+};
+
+TEST_F(SignVerifyCommandTest, NotesListsEveryNoteWithTitleAndSigner) {
+  ToolRun run = Run("notes test.nsf");
+  ASSERT_EQ(run.Exit, 0);
+  ASSERT_EQ(run.Lines.size(), 5u);
+  EXPECT_EQ(run.Lines[0], "NOTE ID     CLASS   UNIVERSAL ID                      ITEMS  TITLE [SIGNER]");
+  char line[256];
+  snprintf(line, sizeof line, "0x%08X  0x0004  0000000100000002000000030000000A      6  Main|MainAlias [CN=Jane Doe/O=Acme]",
+           Form);
+  EXPECT_NE(std::find(run.Lines.begin(), run.Lines.end(), line), run.Lines.end()) << line;
+
+  run = Run("notes test.nsf --json");
+  ASSERT_EQ(run.Exit, 0);
+  snprintf(line, sizeof line,
+           "  {\"noteId\": %u, \"class\": 4, \"unid\": \"0000000100000002000000030000000A\", \"title\": "
+           "\"Main|MainAlias\", \"signer\": \"CN=Jane Doe/O=Acme\", \"items\": 6},",
+           Form);
+  EXPECT_NE(std::find(run.Lines.begin(), run.Lines.end(), line), run.Lines.end()) << line;
+}
+
+TEST_F(SignVerifyCommandTest, ShowGivesEveryItemAndShortensLongValues) {
+  char id[16];
+  snprintf(id, sizeof id, "0x%X", Form);
+  ToolRun run = Run(std::string("show test.nsf ") + id);
+  ASSERT_EQ(run.Exit, 0);
+  ASSERT_EQ(run.Lines.size(), 12u);
+  EXPECT_EQ(run.Lines[1], "Class: 0x0004");
+  EXPECT_EQ(run.Lines[5], "Items: 6");
+  EXPECT_EQ(run.Lines[6], "  $TITLE                   text         summary          Main|MainAlias");
+  EXPECT_EQ(run.Lines[7], "  $Flags                   text         summary          ");
+  EXPECT_EQ(run.Lines[8], "  Long                     text                          " + std::string(120, 'x') +
+                              "... (300 bytes)");
+  EXPECT_EQ(run.Lines[9], "  Count                    number       summary          3");
+  EXPECT_EQ(run.Lines[10], "  $Signer                  text                          CN=Jane Doe/O=Acme");
+  const std::string signature = run.Lines[11];
+  EXPECT_EQ(signature.substr(0, 57), "  $Signature               raw                           ");
+  EXPECT_EQ(signature.size(), 57u + 120u + strlen("... (64 bytes)"));
+  EXPECT_EQ(signature.substr(signature.size() - 14), "... (64 bytes)");
+
+  run = Run("show test.nsf 0x99999");
+  EXPECT_EQ(run.Exit, 1);
+  run = Run("show test.nsf note");
+  EXPECT_EQ(run.Exit, 2);
+}
+
+TEST_F(SignVerifyCommandTest, VerifyPassesUntilASignedNoteChanges) {
+  ToolRun run = Run("verify test.nsf");
+  EXPECT_EQ(run.Exit, 0);
+  EXPECT_EQ(run.Lines, std::vector<std::string>{"test.nsf: 4 notes, 1 signed, 0 problems"});
+
+  store::StoredNote note;
+  ASSERT_EQ(Store().ReadNote(Form, &note), 0);
+  for (auto& item : note.Items)
+    if (item.Name == "Count") item.Value[7] ^= 0x40;
+  ASSERT_EQ(Store().WriteNote(&note), 0);
+  run = Run("verify test.nsf");
+  EXPECT_EQ(run.Exit, 1);
+  char line[128];
+  snprintf(line, sizeof line, "note 0x%08X: the signature by 'CN=Jane Doe/O=Acme' does not verify", Form);
+  EXPECT_EQ(run.Lines, (std::vector<std::string>{line, "test.nsf: 4 notes, 1 signed, 1 problems"}));
+}
+
+}  // namespace
