@@ -7,16 +7,8 @@
 namespace {
 
 const char* const OpNames[] = {
-    "Open",
-    "CrackUrl",
-    "Connect",
-    "OpenRequest",
-    "AddRequestHeaders",
-    "SendRequest",
-    "ReceiveResponse",
-    "QueryStatusCode",
-    "QueryDataAvailable",
-    "ReadData",
+    "Open",        "CrackUrl",        "Connect",         "OpenRequest",        "AddRequestHeaders",
+    "SendRequest", "ReceiveResponse", "QueryStatusCode", "QueryDataAvailable", "ReadData",
     "CloseHandle",
 };
 
@@ -36,7 +28,8 @@ bool ParseHttpOp(const char* name, HttpOp* op) {
   return false;
 }
 
-FaultInjectingHttpApi::FaultInjectingHttpApi(HttpApi* inner, SystemApi* system) : Inner_(inner), System_(system), Plan_(static_cast<size_t>(HttpOp::Count)) {}
+FaultInjectingHttpApi::FaultInjectingHttpApi(HttpApi* inner, SystemApi* system)
+    : Inner_(inner), System_(system), Plan_(static_cast<size_t>(HttpOp::Count)) {}
 
 bool FaultInjectingHttpApi::FailCall(const char* op, uint32_t first, uint32_t code, uint32_t times) {
   HttpOp parsed;
@@ -80,7 +73,8 @@ HttpHandle FaultInjectingHttpApi::Connect(HttpHandle client, const char* host, u
   return Inner_->Connect(client, host, port);
 }
 
-HttpHandle FaultInjectingHttpApi::OpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags) {
+HttpHandle FaultInjectingHttpApi::OpenRequest(HttpHandle connection, const char* verb, const char* path,
+                                              uint32_t flags) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(HttpOp::OpenRequest), &fault)) {
     System_->SetLastError(fault);

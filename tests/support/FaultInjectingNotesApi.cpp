@@ -107,7 +107,8 @@ bool ParseNotesOp(const char* name, NotesOp* op) {
   return false;
 }
 
-FaultInjectingNotesApi::FaultInjectingNotesApi(NotesApi* inner) : Inner_(inner), Plan_(static_cast<size_t>(NotesOp::Count)) {}
+FaultInjectingNotesApi::FaultInjectingNotesApi(NotesApi* inner)
+    : Inner_(inner), Plan_(static_cast<size_t>(NotesOp::Count)) {}
 
 bool FaultInjectingNotesApi::FailCall(const char* op, uint32_t first, uint32_t code, uint32_t times) {
   NotesOp parsed;
@@ -272,7 +273,8 @@ uint16_t FaultInjectingNotesApi::ErrorText(NotesStatus code, char* out, size_t s
   return Inner_->ErrorText(code, out, size);
 }
 
-NotesStatus FaultInjectingNotesApi::DbCreate(const char* path, uint16_t dbClass, bool force, uint16_t options, uint8_t encryption, int64_t maxSize) {
+NotesStatus FaultInjectingNotesApi::DbCreate(const char* path, uint16_t dbClass, bool force, uint16_t options,
+                                             uint8_t encryption, int64_t maxSize) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::DbCreate), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -296,7 +298,8 @@ NotesStatus FaultInjectingNotesApi::DbClose(DbHandle db) {
   return Inner_->DbClose(db);
 }
 
-NotesStatus FaultInjectingNotesApi::NetPathBuild(const char* port, const char* server, const char* file, char* out, size_t size) {
+NotesStatus FaultInjectingNotesApi::NetPathBuild(const char* port, const char* server, const char* file, char* out,
+                                                 size_t size) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::NetPathBuild), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -304,7 +307,8 @@ NotesStatus FaultInjectingNotesApi::NetPathBuild(const char* port, const char* s
   return Inner_->NetPathBuild(port, server, file, out, size);
 }
 
-NotesStatus FaultInjectingNotesApi::NetPathSplit(const char* path, char* server, size_t serverSize, char* file, size_t fileSize) {
+NotesStatus FaultInjectingNotesApi::NetPathSplit(const char* path, char* server, size_t serverSize, char* file,
+                                                 size_t fileSize) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::NetPathSplit), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -416,7 +420,8 @@ NotesStatus FaultInjectingNotesApi::AclCreate(MemHandle* acl) {
   return Inner_->AclCreate(acl);
 }
 
-NotesStatus FaultInjectingNotesApi::AclAddEntry(MemHandle acl, const char* name, uint16_t level, const uint8_t privileges[10], uint16_t flags) {
+NotesStatus FaultInjectingNotesApi::AclAddEntry(MemHandle acl, const char* name, uint16_t level,
+                                                const uint8_t privileges[10], uint16_t flags) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::AclAddEntry), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -424,7 +429,9 @@ NotesStatus FaultInjectingNotesApi::AclAddEntry(MemHandle acl, const char* name,
   return Inner_->AclAddEntry(acl, name, level, privileges, flags);
 }
 
-NotesStatus FaultInjectingNotesApi::AclUpdateEntry(MemHandle acl, const char* name, uint16_t updateFlags, const char* newName, uint16_t level, const uint8_t privileges[10], uint16_t flags) {
+NotesStatus FaultInjectingNotesApi::AclUpdateEntry(MemHandle acl, const char* name, uint16_t updateFlags,
+                                                   const char* newName, uint16_t level, const uint8_t privileges[10],
+                                                   uint16_t flags) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::AclUpdateEntry), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -512,7 +519,8 @@ NotesStatus FaultInjectingNotesApi::ItemSetText(NoteHandle note, const char* nam
   return Inner_->ItemSetText(note, name, text, length);
 }
 
-NotesStatus FaultInjectingNotesApi::ItemAppend(NoteHandle note, uint16_t itemFlags, const char* name, uint16_t type, const void* value, uint32_t length) {
+NotesStatus FaultInjectingNotesApi::ItemAppend(NoteHandle note, uint16_t itemFlags, const char* name, uint16_t type,
+                                               const void* value, uint32_t length) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::ItemAppend), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -528,7 +536,8 @@ NotesStatus FaultInjectingNotesApi::ItemDelete(NoteHandle note, const char* name
   return Inner_->ItemDelete(note, name);
 }
 
-NotesStatus FaultInjectingNotesApi::ItemInfo(NoteHandle note, const char* name, BlockId* item, uint16_t* type, BlockId* value, uint32_t* valueLength) {
+NotesStatus FaultInjectingNotesApi::ItemInfo(NoteHandle note, const char* name, BlockId* item, uint16_t* type,
+                                             BlockId* value, uint32_t* valueLength) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::ItemInfo), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -561,7 +570,8 @@ NotesStatus FaultInjectingNotesApi::ItemCopy(NoteHandle dest, BlockId item) {
   return Inner_->ItemCopy(dest, item);
 }
 
-uint16_t FaultInjectingNotesApi::ItemTextListEntry(NoteHandle note, const char* name, uint16_t entry, char* out, size_t size) {
+uint16_t FaultInjectingNotesApi::ItemTextListEntry(NoteHandle note, const char* name, uint16_t entry, char* out,
+                                                   size_t size) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::ItemTextListEntry), &fault)) {
     (void)fault;
@@ -586,7 +596,8 @@ NotesStatus FaultInjectingNotesApi::DesignFindNote(DbHandle db, const char* name
   return Inner_->DesignFindNote(db, name, noteClass, out);
 }
 
-NotesStatus FaultInjectingNotesApi::IdTableOfClass(DbHandle db, const TimeDate* since, uint16_t noteClass, MemHandle* table) {
+NotesStatus FaultInjectingNotesApi::IdTableOfClass(DbHandle db, const TimeDate* since, uint16_t noteClass,
+                                                   MemHandle* table) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::IdTableOfClass), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -603,7 +614,8 @@ bool FaultInjectingNotesApi::IdTableScan(MemHandle table, bool first, NoteId* ou
   return Inner_->IdTableScan(table, first, out);
 }
 
-NotesStatus FaultInjectingNotesApi::CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view, uint16_t flags, CollectionHandle* out) {
+NotesStatus FaultInjectingNotesApi::CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view, uint16_t flags,
+                                                   CollectionHandle* out) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::CollectionOpen), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -635,7 +647,8 @@ NotesStatus FaultInjectingNotesApi::CollectionStatistics(CollectionHandle collec
   return Inner_->CollectionStatistics(collection, out);
 }
 
-NotesStatus FaultInjectingNotesApi::CollectionFindByName(CollectionHandle collection, const char* name, uint16_t flags, CollectionPosition* position, uint32_t* matches) {
+NotesStatus FaultInjectingNotesApi::CollectionFindByName(CollectionHandle collection, const char* name, uint16_t flags,
+                                                         CollectionPosition* position, uint32_t* matches) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::CollectionFindByName), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -643,7 +656,8 @@ NotesStatus FaultInjectingNotesApi::CollectionFindByName(CollectionHandle collec
   return Inner_->CollectionFindByName(collection, name, flags, position, matches);
 }
 
-NotesStatus FaultInjectingNotesApi::CollectionFindByKey(CollectionHandle collection, const char* key, uint16_t flags, CollectionPosition* position, uint32_t* matches) {
+NotesStatus FaultInjectingNotesApi::CollectionFindByKey(CollectionHandle collection, const char* key, uint16_t flags,
+                                                        CollectionPosition* position, uint32_t* matches) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::CollectionFindByKey), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -651,15 +665,20 @@ NotesStatus FaultInjectingNotesApi::CollectionFindByKey(CollectionHandle collect
   return Inner_->CollectionFindByKey(collection, key, flags, position, matches);
 }
 
-NotesStatus FaultInjectingNotesApi::CollectionRead(CollectionHandle collection, CollectionPosition* position, uint16_t skipNavigator, uint32_t skipCount, uint16_t returnNavigator, uint32_t returnCount, uint32_t returnMask, MemHandle* buffer, uint32_t* bufferLength, uint32_t* entriesReturned) {
+NotesStatus FaultInjectingNotesApi::CollectionRead(CollectionHandle collection, CollectionPosition* position,
+                                                   uint16_t skipNavigator, uint32_t skipCount, uint16_t returnNavigator,
+                                                   uint32_t returnCount, uint32_t returnMask, MemHandle* buffer,
+                                                   uint32_t* bufferLength, uint32_t* entriesReturned) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::CollectionRead), &fault)) {
     return static_cast<NotesStatus>(fault);
   }
-  return Inner_->CollectionRead(collection, position, skipNavigator, skipCount, returnNavigator, returnCount, returnMask, buffer, bufferLength, entriesReturned);
+  return Inner_->CollectionRead(collection, position, skipNavigator, skipCount, returnNavigator, returnCount,
+                                returnMask, buffer, bufferLength, entriesReturned);
 }
 
-bool FaultInjectingNotesApi::SummaryLocate(const void* summary, const char* name, uint16_t* type, const void** value, uint16_t* valueLength) {
+bool FaultInjectingNotesApi::SummaryLocate(const void* summary, const char* name, uint16_t* type, const void** value,
+                                           uint16_t* valueLength) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::SummaryLocate), &fault)) {
     (void)fault;
@@ -677,7 +696,9 @@ const void* FaultInjectingNotesApi::NlsInfo() {
   return Inner_->NlsInfo();
 }
 
-NotesStatus FaultInjectingNotesApi::TranslateToLmbcs(const void* nls, uint16_t controlFlags, const char* in, uint16_t inLength, char* out, uint16_t outLength, uint16_t* resultLength) {
+NotesStatus FaultInjectingNotesApi::TranslateToLmbcs(const void* nls, uint16_t controlFlags, const char* in,
+                                                     uint16_t inLength, char* out, uint16_t outLength,
+                                                     uint16_t* resultLength) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::TranslateToLmbcs), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -693,7 +714,8 @@ void FaultInjectingNotesApi::InternationalSettings(IntlFormat* out) {
   Inner_->InternationalSettings(out);
 }
 
-NotesStatus FaultInjectingNotesApi::TimeToText(const IntlFormat* intl, const TimeTextFormat* format, const TimeDate* time, char* out, uint16_t size, uint16_t* length) {
+NotesStatus FaultInjectingNotesApi::TimeToText(const IntlFormat* intl, const TimeTextFormat* format,
+                                               const TimeDate* time, char* out, uint16_t size, uint16_t* length) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::TimeToText), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -710,7 +732,9 @@ int FaultInjectingNotesApi::TimeCompare(const TimeDate* a, const TimeDate* b) {
   return Inner_->TimeCompare(a, b);
 }
 
-NotesStatus FaultInjectingNotesApi::FormulaCompile(const char* name, uint16_t nameLength, const char* text, uint16_t textLength, MemHandle* formula, uint16_t* formulaLength, FormulaError* error) {
+NotesStatus FaultInjectingNotesApi::FormulaCompile(const char* name, uint16_t nameLength, const char* text,
+                                                   uint16_t textLength, MemHandle* formula, uint16_t* formulaLength,
+                                                   FormulaError* error) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::FormulaCompile), &fault)) {
     return static_cast<NotesStatus>(fault);
@@ -783,7 +807,8 @@ NotesStatus FaultInjectingNotesApi::DXLGetImporterProperty(ImporterHandle import
   return Inner_->DXLGetImporterProperty(importer, property, out);
 }
 
-NotesStatus FaultInjectingNotesApi::DXLImport(ImporterHandle importer, DxlReadCallback read, DbHandle db, void* context) {
+NotesStatus FaultInjectingNotesApi::DXLImport(ImporterHandle importer, DxlReadCallback read, DbHandle db,
+                                              void* context) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::DXLImport), &fault)) {
     return static_cast<NotesStatus>(fault);

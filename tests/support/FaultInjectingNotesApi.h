@@ -139,7 +139,8 @@ class FaultInjectingNotesApi : public NotesApi {
   uint32_t MemSize(MemHandle block) override;
   NotesStatus MemFree(MemHandle block) override;
   uint16_t ErrorText(NotesStatus code, char* out, size_t size) override;
-  NotesStatus DbCreate(const char* path, uint16_t dbClass, bool force, uint16_t options, uint8_t encryption, int64_t maxSize) override;
+  NotesStatus DbCreate(const char* path, uint16_t dbClass, bool force, uint16_t options, uint8_t encryption,
+                       int64_t maxSize) override;
   NotesStatus DbOpen(const char* path, DbHandle* out) override;
   NotesStatus DbClose(DbHandle db) override;
   NotesStatus NetPathBuild(const char* port, const char* server, const char* file, char* out, size_t size) override;
@@ -157,8 +158,10 @@ class FaultInjectingNotesApi : public NotesApi {
   NotesStatus TransactionCommit(DbHandle db) override;
   NotesStatus TransactionRollback(DbHandle db) override;
   NotesStatus AclCreate(MemHandle* acl) override;
-  NotesStatus AclAddEntry(MemHandle acl, const char* name, uint16_t level, const uint8_t privileges[10], uint16_t flags) override;
-  NotesStatus AclUpdateEntry(MemHandle acl, const char* name, uint16_t updateFlags, const char* newName, uint16_t level, const uint8_t privileges[10], uint16_t flags) override;
+  NotesStatus AclAddEntry(MemHandle acl, const char* name, uint16_t level, const uint8_t privileges[10],
+                          uint16_t flags) override;
+  NotesStatus AclUpdateEntry(MemHandle acl, const char* name, uint16_t updateFlags, const char* newName, uint16_t level,
+                             const uint8_t privileges[10], uint16_t flags) override;
   NotesStatus AclStore(DbHandle db, MemHandle acl, uint32_t a, uint32_t b) override;
   NotesStatus NoteCreate(DbHandle db, NoteHandle* out) override;
   NotesStatus NoteOpen(DbHandle db, NoteId id, uint16_t flags, NoteHandle* out) override;
@@ -169,9 +172,11 @@ class FaultInjectingNotesApi : public NotesApi {
   NotesStatus NoteDelete(DbHandle db, NoteId id, uint16_t flags) override;
   NotesStatus NoteSign(NoteHandle note) override;
   NotesStatus ItemSetText(NoteHandle note, const char* name, const char* text, uint16_t length) override;
-  NotesStatus ItemAppend(NoteHandle note, uint16_t itemFlags, const char* name, uint16_t type, const void* value, uint32_t length) override;
+  NotesStatus ItemAppend(NoteHandle note, uint16_t itemFlags, const char* name, uint16_t type, const void* value,
+                         uint32_t length) override;
   NotesStatus ItemDelete(NoteHandle note, const char* name) override;
-  NotesStatus ItemInfo(NoteHandle note, const char* name, BlockId* item, uint16_t* type, BlockId* value, uint32_t* valueLength) override;
+  NotesStatus ItemInfo(NoteHandle note, const char* name, BlockId* item, uint16_t* type, BlockId* value,
+                       uint32_t* valueLength) override;
   void* BlockLock(BlockId value) override;
   void BlockUnlock(BlockId value) override;
   NotesStatus ItemCopy(NoteHandle dest, BlockId item) override;
@@ -180,20 +185,29 @@ class FaultInjectingNotesApi : public NotesApi {
   NotesStatus DesignFindNote(DbHandle db, const char* name, uint16_t noteClass, NoteId* out) override;
   NotesStatus IdTableOfClass(DbHandle db, const TimeDate* since, uint16_t noteClass, MemHandle* table) override;
   bool IdTableScan(MemHandle table, bool first, NoteId* out) override;
-  NotesStatus CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view, uint16_t flags, CollectionHandle* out) override;
+  NotesStatus CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view, uint16_t flags,
+                             CollectionHandle* out) override;
   NotesStatus CollectionUpdate(CollectionHandle collection) override;
   NotesStatus CollectionClose(CollectionHandle collection) override;
   NotesStatus CollectionStatistics(CollectionHandle collection, MemHandle* out) override;
-  NotesStatus CollectionFindByName(CollectionHandle collection, const char* name, uint16_t flags, CollectionPosition* position, uint32_t* matches) override;
-  NotesStatus CollectionFindByKey(CollectionHandle collection, const char* key, uint16_t flags, CollectionPosition* position, uint32_t* matches) override;
-  NotesStatus CollectionRead(CollectionHandle collection, CollectionPosition* position, uint16_t skipNavigator, uint32_t skipCount, uint16_t returnNavigator, uint32_t returnCount, uint32_t returnMask, MemHandle* buffer, uint32_t* bufferLength, uint32_t* entriesReturned) override;
-  bool SummaryLocate(const void* summary, const char* name, uint16_t* type, const void** value, uint16_t* valueLength) override;
+  NotesStatus CollectionFindByName(CollectionHandle collection, const char* name, uint16_t flags,
+                                   CollectionPosition* position, uint32_t* matches) override;
+  NotesStatus CollectionFindByKey(CollectionHandle collection, const char* key, uint16_t flags,
+                                  CollectionPosition* position, uint32_t* matches) override;
+  NotesStatus CollectionRead(CollectionHandle collection, CollectionPosition* position, uint16_t skipNavigator,
+                             uint32_t skipCount, uint16_t returnNavigator, uint32_t returnCount, uint32_t returnMask,
+                             MemHandle* buffer, uint32_t* bufferLength, uint32_t* entriesReturned) override;
+  bool SummaryLocate(const void* summary, const char* name, uint16_t* type, const void** value,
+                     uint16_t* valueLength) override;
   const void* NlsInfo() override;
-  NotesStatus TranslateToLmbcs(const void* nls, uint16_t controlFlags, const char* in, uint16_t inLength, char* out, uint16_t outLength, uint16_t* resultLength) override;
+  NotesStatus TranslateToLmbcs(const void* nls, uint16_t controlFlags, const char* in, uint16_t inLength, char* out,
+                               uint16_t outLength, uint16_t* resultLength) override;
   void InternationalSettings(IntlFormat* out) override;
-  NotesStatus TimeToText(const IntlFormat* intl, const TimeTextFormat* format, const TimeDate* time, char* out, uint16_t size, uint16_t* length) override;
+  NotesStatus TimeToText(const IntlFormat* intl, const TimeTextFormat* format, const TimeDate* time, char* out,
+                         uint16_t size, uint16_t* length) override;
   int TimeCompare(const TimeDate* a, const TimeDate* b) override;
-  NotesStatus FormulaCompile(const char* name, uint16_t nameLength, const char* text, uint16_t textLength, MemHandle* formula, uint16_t* formulaLength, FormulaError* error) override;
+  NotesStatus FormulaCompile(const char* name, uint16_t nameLength, const char* text, uint16_t textLength,
+                             MemHandle* formula, uint16_t* formulaLength, FormulaError* error) override;
   NotesStatus FormulaAddSummaryItem(MemHandle formula, const char* name, uint16_t nameLength) override;
   NotesStatus FormulaMerge(MemHandle from, MemHandle into) override;
   NotesStatus FormulaSize(MemHandle formula, uint16_t* size) override;

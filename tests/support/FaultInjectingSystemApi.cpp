@@ -5,17 +5,8 @@
 namespace {
 
 const char* const OpNames[] = {
-    "MonotonicMilliseconds",
-    "Sleep",
-    "LastError",
-    "SetLastError",
-    "MessageText",
-    "FindResource",
-    "LoadResource",
-    "ResourceSize",
-    "LockResource",
-    "FreeResource",
-    "FindFunction",
+    "MonotonicMilliseconds", "Sleep",        "LastError",    "SetLastError", "MessageText",  "FindResource",
+    "LoadResource",          "ResourceSize", "LockResource", "FreeResource", "FindFunction",
 };
 
 static_assert(sizeof OpNames / sizeof OpNames[0] == static_cast<size_t>(SystemOp::Count));
@@ -34,7 +25,8 @@ bool ParseSystemOp(const char* name, SystemOp* op) {
   return false;
 }
 
-FaultInjectingSystemApi::FaultInjectingSystemApi(SystemApi* inner) : Inner_(inner), Plan_(static_cast<size_t>(SystemOp::Count)) {}
+FaultInjectingSystemApi::FaultInjectingSystemApi(SystemApi* inner)
+    : Inner_(inner), Plan_(static_cast<size_t>(SystemOp::Count)) {}
 
 bool FaultInjectingSystemApi::FailCall(const char* op, uint32_t first, uint32_t code, uint32_t times) {
   SystemOp parsed;

@@ -77,13 +77,12 @@ TEST_F(DatabaseCreateTest, DatabaseOnAnotherServerGetsTheServerAsFourthEntry) {
                    "KVR0015I: Database/Directory 'CN=Srv/O=Org!!apps/new.nsf' has been successfully opened.",
                    "KVR0074I: Remote open on server 'Srv/Org' R0.0.0 FP:0 HF:0 Build:0 took 0 ms (Latency: 0 = 0 + 0 "
                    "ms.)."}));
-  EXPECT_EQ(Fakes.Notes.Databases["CN=Srv/O=Org!!apps/new.nsf"].Acl,
-            (Acl{{"CN=Test User/O=Example", 6, 0x0020},
-                 {"", 0, 0x1600},
-                 {"Anonymous", 0, 0x1620},
-                 {"CN=Srv/O=Org", 6, 0x8002},
-                 {"LocalDomainServers", 6, 0x0042},
-                 {"LocalDomainAdmins", 6, 0x0060}}));
+  EXPECT_EQ(Fakes.Notes.Databases["CN=Srv/O=Org!!apps/new.nsf"].Acl, (Acl{{"CN=Test User/O=Example", 6, 0x0020},
+                                                                          {"", 0, 0x1600},
+                                                                          {"Anonymous", 0, 0x1620},
+                                                                          {"CN=Srv/O=Org", 6, 0x8002},
+                                                                          {"LocalDomainServers", 6, 0x0042},
+                                                                          {"LocalDomainAdmins", 6, 0x0060}}));
 }
 
 TEST_F(DatabaseCreateTest, ServerOfTheRunsOwnIdentityIsNotEnteredTwice) {
@@ -97,12 +96,11 @@ TEST_F(DatabaseCreateTest, ServerOfTheRunsOwnIdentityIsNotEnteredTwice) {
   Create("srv/org", "apps/new.nsf", &db);
   EXPECT_NE(db, 0u);
   EXPECT_EQ(Faults.Calls(NotesOp::DbCreate), 1u);
-  EXPECT_EQ(Fakes.Notes.Databases["apps/new.nsf"].Acl,
-            (Acl{{"CN=Srv/O=Org", 6, 0x8002},
-                 {"", 0, 0x1600},
-                 {"Anonymous", 0, 0x1620},
-                 {"LocalDomainServers", 6, 0x0042},
-                 {"LocalDomainAdmins", 6, 0x0060}}));
+  EXPECT_EQ(Fakes.Notes.Databases["apps/new.nsf"].Acl, (Acl{{"CN=Srv/O=Org", 6, 0x8002},
+                                                            {"", 0, 0x1600},
+                                                            {"Anonymous", 0, 0x1620},
+                                                            {"LocalDomainServers", 6, 0x0042},
+                                                            {"LocalDomainAdmins", 6, 0x0060}}));
 }
 
 TEST_F(DatabaseCreateTest, ExistingDatabaseIsRefusedUnlessReuseIsAllowed) {
@@ -127,8 +125,7 @@ struct CreateFailureCase {
   bool Created;
 };
 
-class DatabaseCreateFailureTest : public DatabaseCreateTest, public ::testing::WithParamInterface<CreateFailureCase> {
-};
+class DatabaseCreateFailureTest : public DatabaseCreateTest, public ::testing::WithParamInterface<CreateFailureCase> {};
 
 TEST_P(DatabaseCreateFailureTest, FailureGivesTheseLines) {
   Start();
@@ -145,13 +142,10 @@ const char* const Status = "API ERROR: LCL (0x0210 - PKG_NSF+16), means: Error t
 INSTANTIATE_TEST_SUITE_P(
     Failures, DatabaseCreateFailureTest,
     ::testing::Values(
-        CreateFailureCase{"Create", NotesOp::DbCreate, 1, {"KVR0034E: Unable to create the requested database.", Status},
-                          false},
-        CreateFailureCase{"FirstOpen",
-                          NotesOp::DbOpen,
-                          1,
-                          {"KVR0014E: Unable to open database 'apps/new.nsf'.", Status},
-                          false},
+        CreateFailureCase{
+            "Create", NotesOp::DbCreate, 1, {"KVR0034E: Unable to create the requested database.", Status}, false},
+        CreateFailureCase{
+            "FirstOpen", NotesOp::DbOpen, 1, {"KVR0014E: Unable to open database 'apps/new.nsf'.", Status}, false},
         CreateFailureCase{"AclCreate",
                           NotesOp::AclCreate,
                           1,
@@ -198,8 +192,8 @@ TEST_F(DatabaseCreateTest, ExistingUserEntryIsUpdated) {
   Faults.FailCall(NotesOp::AclAddEntry, Faults.Calls(NotesOp::AclAddEntry) + 1, Err::AclEntryExists);
   DbHandle db = 0;
   Lines lines = Create("", "apps/new.nsf", &db);
-  auto update = std::find(lines.begin(), lines.end(),
-                          "KVR0051T: Updating entry 'CN=Test User/O=Example' in pattern ACL. (1)");
+  auto update =
+      std::find(lines.begin(), lines.end(), "KVR0051T: Updating entry 'CN=Test User/O=Example' in pattern ACL. (1)");
   ASSERT_NE(update, lines.end());
   // The fake's empty ACL has no entry to update.
   ASSERT_NE(update + 1, lines.end());

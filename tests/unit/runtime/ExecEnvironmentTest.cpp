@@ -1,11 +1,10 @@
-#include "runtime/ExecEnvironment.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FaultInjectingNotesApi.h"
 #include "tests/support/StdoutCapture.h"
@@ -155,9 +154,10 @@ TEST_F(ExecEnvironmentTest, FailedCloseKeepsTheHandleAndTheSecondShutdownDropsIt
   EXPECT_EQ(Faults.Calls(NotesOp::DbClose), 2u);
   Lines lines = capture.Lines();
   ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(Lines(lines.end() - 3, lines.end()), (Lines{"KVR0005E: Unable to close the repository database.",
-                                                        "API ERROR: LCL (0x0203 - PKG_NSF+3), means: Error text of 0x0203",
-                                                        "KVR0002I: Notes runtime has been terminated."}));
+  EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
+            (Lines{"KVR0005E: Unable to close the repository database.",
+                   "API ERROR: LCL (0x0203 - PKG_NSF+3), means: Error text of 0x0203",
+                   "KVR0002I: Notes runtime has been terminated."}));
 }
 
 TEST_F(ExecEnvironmentTest, ElapsedMillisecondsFollowsTheMonotonicClock) {

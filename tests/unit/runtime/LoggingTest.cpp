@@ -1,5 +1,3 @@
-#include "runtime/Logging.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "runtime/ExecEnvironment.h"
+#include "runtime/Logging.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/StdoutCapture.h"
 
@@ -77,15 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LevelCase{20, 0, {"KVR0001I: message."}},
         LevelCase{30, 0, {"KVR0001I: message.", "KVR0002I: verbose.", "KVR0005I: verbose 5."}},
-        LevelCase{40, 0,
+        LevelCase{40,
+                  0,
                   {"KVR0001I: message.", "KVR0002I: verbose.", "KVR0003T: runtime trace. (1)",
                    "KVR7004T: resource trace. (20)", "KVR0005I: verbose 5.", "KVR5506T: design trace. (24)"}},
-        LevelCase{50, 0,
+        LevelCase{50,
+                  0,
                   {"KVR0001I: message.", "KVR0002I: verbose.", "KVR0003T: runtime trace. (1)",
                    "KVR7004T: resource trace. (20)", "KVR0005I: verbose 5.", "KVR5506T: design trace. (24)"}},
-        LevelCase{40, 20,
-                  {"KVR0001I: message.", "KVR0002I: verbose.", "KVR7004T: resource trace. (20)",
-                   "KVR0005I: verbose 5."}},
+        LevelCase{
+            40,
+            20,
+            {"KVR0001I: message.", "KVR0002I: verbose.", "KVR7004T: resource trace. (20)", "KVR0005I: verbose 5."}},
         // Only exactly Trace and Debug trace: a level between them does not.
         LevelCase{45, 0, {"KVR0001I: message.", "KVR0002I: verbose.", "KVR0005I: verbose 5."}}));
 
@@ -97,8 +99,9 @@ TEST_F(LoggingTest, FormattedMessageIsScrubbedToo) {
 
 std::string Frame(const char* edge, int32_t length, const void* data) {
   char line[512];
-  std::snprintf(line, sizeof line, "+---- %s of Dump: Summary Buffer -------------- %i (0x%.4x) bytes @%p --------------",
-                edge, length, static_cast<unsigned>(length), data);
+  std::snprintf(line, sizeof line,
+                "+---- %s of Dump: Summary Buffer -------------- %i (0x%.4x) bytes @%p --------------", edge, length,
+                static_cast<unsigned>(length), data);
   std::string text = line;
   if (text.size() < 75) text.append(75 - text.size(), '-');
   return text;
@@ -117,11 +120,10 @@ TEST_F(LoggingTest, DumpRowsShowHexAndPrintableCharacters) {
   std::memcpy(data + 16, " A~\x7f", 4);
   StdoutCapture capture;
   LogHexDump(Env(), data, 20, 0);
-  EXPECT_EQ(capture.Lines(),
-            (Lines{Frame("Start", 20, data),
-                   "0000: 00 01 02 03 04 05 06 07   08 09 0A 0B 0C 0D 0E 0F  :........ ........",
-                   "0010: 20 41 7E 7F 00 00 00 00   00 00 00 00 00 00 00 00  :.A~..... ........",
-                   Frame("End", 20, data)}));
+  EXPECT_EQ(
+      capture.Lines(),
+      (Lines{Frame("Start", 20, data), "0000: 00 01 02 03 04 05 06 07   08 09 0A 0B 0C 0D 0E 0F  :........ ........",
+             "0010: 20 41 7E 7F 00 00 00 00   00 00 00 00 00 00 00 00  :.A~..... ........", Frame("End", 20, data)}));
 }
 
 }  // namespace

@@ -52,8 +52,7 @@ class RemoteFixupTest : public ::testing::Test {
     Settings.LogLevel = LogLevel::Verbose;
     Settings.CreateDatabase = 0;
     StdoutCapture quiet;
-    Environment =
-        std::make_unique<ExecEnvironment>(0, nullptr, &Settings, Platform{&Faults, nullptr, &Fakes.System});
+    Environment = std::make_unique<ExecEnvironment>(0, nullptr, &Settings, Platform{&Faults, nullptr, &Fakes.System});
     ASSERT_EQ(Environment->Initialised, 1);
     OpensBefore = Faults.Calls(NotesOp::DbOpen);
   }
@@ -131,7 +130,8 @@ TEST_F(RemoteFixupTest, OpenAtOnceReadsTheFixupTimeUntilItMoves) {
 TEST_F(RemoteFixupTest, FixupTimeThatNeverMovesEndsAfter61Pauses) {
   OpenAnswers(1, Err::NeedsFixup);
   DbHandle db = 1;
-  EXPECT_EQ(Open(&db), Concat({{Requested, Reply}, Repeat(Timestamp(Before), 62),
+  EXPECT_EQ(Open(&db), Concat({{Requested, Reply},
+                               Repeat(Timestamp(Before), 62),
                                {"KVR0087E: Fixup timeout limit has been exceeded."}}));
   EXPECT_EQ(db, 0u);
   EXPECT_EQ(Fakes.System.SleepCount, 61);
@@ -162,8 +162,9 @@ TEST_F(RemoteFixupTest, UnavailableInTheFinalOpenIsAFailure) {
   OpenAnswers(2, Err::FixupInProgress);
   OpenAnswers(4, Err::NeedsFixup);
   DbHandle db = 1;
-  EXPECT_EQ(Open(&db), (Lines{Requested, Reply, Completed, "KVR0088E: Unable to fixup database 'CN=Srv/O=Org!!apps/crm.nsf'.",
-                              "API ERROR: LCL (0x03B6 - PKG_NSF2+54), means: Error text of 0x03B6"}));
+  EXPECT_EQ(Open(&db),
+            (Lines{Requested, Reply, Completed, "KVR0088E: Unable to fixup database 'CN=Srv/O=Org!!apps/crm.nsf'.",
+                   "API ERROR: LCL (0x03B6 - PKG_NSF2+54), means: Error text of 0x03B6"}));
   EXPECT_EQ(db, 0u);
   EXPECT_EQ(Fakes.System.SleepCount, 1);
   EXPECT_EQ(Environment->GetLastStatus(0), Err::NeedsFixup);
