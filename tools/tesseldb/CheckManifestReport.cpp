@@ -1,6 +1,7 @@
 // What check-manifest prints for each outcome: the manifest it read, the
 // first problem with its line, or the failed load; and the run's lines.
 #include <cstdio>
+#include <string>
 
 #include "tools/tesseldb/CheckManifest.h"
 
@@ -45,7 +46,8 @@ void PrintManifestSummary(const DesignManifest& manifest, const char* title) {
 void PrintManifestProblem(const ManifestCheck& check) {
   if (check.Line > 0) {
     std::printf("The manifest does not parse: the problem is on line %i.\n", static_cast<int>(check.Line));
-    std::printf("  %s\n", VisibleLine(ManifestTextLine(check.Text, check.Line)).c_str());
+    std::string line = VisibleLine(ManifestTextLine(check.Text, check.Line));
+    std::printf("%5i |%s%s\n", static_cast<int>(check.Line), line.empty() ? "" : " ", line.c_str());
   } else {
     std::printf("The manifest does not parse.\n");
   }
