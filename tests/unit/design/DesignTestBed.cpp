@@ -27,15 +27,32 @@ std::string MakeDataDir() {
 
 }  // namespace
 
-NotesStatus OpenRecordingNotesApi::NoteOpen(DbHandle db, NoteId id, uint16_t flags, NoteHandle* out) {
+NotesStatus ObservingNotesApi::NoteOpen(DbHandle db, NoteId id, uint16_t flags, NoteHandle* out) {
   NoteOpens.push_back({id, flags});
   return FaultInjectingNotesApi::NoteOpen(db, id, flags, out);
 }
 
-NotesStatus OpenRecordingNotesApi::CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view, uint16_t flags,
+NotesStatus ObservingNotesApi::CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view, uint16_t flags,
                                                   CollectionHandle* out) {
   CollectionOpens.push_back({view, flags});
   return FaultInjectingNotesApi::CollectionOpen(viewDb, dataDb, view, flags, out);
+}
+
+bool ObservingNotesApi::DXLImporterLoggedError(ImporterHandle importer) {
+  if (StandInLog) return true;
+  return FaultInjectingNotesApi::DXLImporterLoggedError(importer);
+}
+
+NotesStatus ObservingNotesApi::DXLGetImporterProperty(ImporterHandle importer, uint32_t property, MemHandle* out) {
+  NotesStatus status = FaultInjectingNotesApi::DXLGetImporterProperty(importer, property, out);
+  if (!StandInLog || property != 11 || status != 0) return status;
+  if (*out != 0) MemFree(*out);
+  const uint32_t size = uint32_t(StandInLogText.size() + 1);
+  status = MemAlloc(MemTypeProgram, size, out);
+  if (status != 0) return status;
+  std::memcpy(MemLock(*out), StandInLogText.c_str(), size);
+  MemUnlock(*out);
+  return 0;
 }
 
 DesignTestBed::DesignTestBed(int32_t logLevel) {
@@ -47,7 +64,7 @@ DesignTestBed::DesignTestBed(int32_t logLevel) {
   }
   EXPECT_EQ(CreateUserKeyPair(DataDir, TestUser), 0);
   RealEngine = std::make_unique<Engine>();
-  Notes = std::make_unique<OpenRecordingNotesApi>(RealEngine.get());
+  Notes = std::make_unique<ObservingNotesApi>(RealEngine.get());
   Settings.LogLevel = logLevel;
   Settings.CreateDatabase = 1;
   std::snprintf(Settings.TargetDbName, sizeof Settings.TargetDbName, "%s", TargetPath);

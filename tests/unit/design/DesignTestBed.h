@@ -18,8 +18,9 @@
 #include "tests/support/FaultInjectingNotesApi.h"
 #include "tests/support/StdoutCapture.h"
 
-// The fault wrapper that also keeps the flags of every note and collection open.
-class OpenRecordingNotesApi : public FaultInjectingNotesApi {
+// The fault wrapper that also keeps the flags of every note and collection
+// open, and can stand in a result log for the DXL importer's own.
+class ObservingNotesApi : public FaultInjectingNotesApi {
  public:
   using FaultInjectingNotesApi::FaultInjectingNotesApi;
   struct Open {
@@ -29,7 +30,13 @@ class OpenRecordingNotesApi : public FaultInjectingNotesApi {
   std::vector<Open> NoteOpens;
   std::vector<Open> CollectionOpens;
 
+  // When set, the importer reports a logged error and this text as its log.
+  bool StandInLog = false;
+  std::string StandInLogText;
+
   NotesStatus NoteOpen(DbHandle db, NoteId id, uint16_t flags, NoteHandle* out) override;
+  bool DXLImporterLoggedError(ImporterHandle importer) override;
+  NotesStatus DXLGetImporterProperty(ImporterHandle importer, uint32_t property, MemHandle* out) override;
   NotesStatus CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view, uint16_t flags,
                              CollectionHandle* out) override;
 };
@@ -95,7 +102,7 @@ class DesignTestBed {
 
   std::string DataDir;
   std::unique_ptr<Engine> RealEngine;
-  std::unique_ptr<OpenRecordingNotesApi> Notes;
+  std::unique_ptr<ObservingNotesApi> Notes;
   PosixSystemApi System;
   CurlHttpApi Http;
   TestRunSettings Settings;
