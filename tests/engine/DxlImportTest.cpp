@@ -341,3 +341,27 @@ TEST_F(DxlImportTest, LogBlockBelongsToTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DxlImportTest, ImportedDesignNotesAreInTheDesignCollection) {
+  ASSERT_EQ(Import("<database><form name='Main' alias='MainAlias'/><note class='icon'>"
+                   "<item name='$TITLE'><text>KV-Dummy-Carrier</text></item></note></database>"),
+            0);
+  CollectionHandle collection = 0;
+  ASSERT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DesignCollection, 0, &collection), 0);
+  // The collection lists a note under its title and each alias.
+  const struct {
+    const char* Name;
+    uint32_t Matches;
+  } cases[] = {{"main", 2}, {"MainAlias", 1}, {"KV-Dummy-Carrier", 1}};
+  for (const auto& c : cases) {
+    CollectionPosition position{};
+    uint32_t matches = 0;
+    EXPECT_EQ(Notes.CollectionFindByName(collection, c.Name, 0x002B, &position, &matches), 0) << c.Name;
+    EXPECT_EQ(matches, c.Matches) << c.Name;
+  }
+  EXPECT_EQ(Notes.CollectionClose(collection), 0);
+}
+
+}  // namespace
