@@ -229,3 +229,20 @@ TEST_F(ExecEnvironmentTest, LastStatusIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExecEnvironmentStartTimeTest, StartTimeIsLoggedAndWrittenToTheConsole) {
+  FakePlatform fakes;
+  TestRunSettings settings;
+  StdoutCapture capture;
+  {
+    ExecEnvironment environment(0, nullptr, &settings, fakes.Get());
+    ASSERT_EQ(environment.Initialised, 1);
+    EXPECT_EQ(environment.LogStartTime(0, 0), 1);
+  }
+  EXPECT_EQ(capture.Lines(), Lines{"KVR0106I: The runtime was started at: 00250000:00000001."});
+  EXPECT_EQ(fakes.Notes.ConsoleLines, Lines{"KVR0106I: The runtime was started at: 00250000:00000001."});
+}
+
+}  // namespace
