@@ -122,6 +122,22 @@ TEST_F(FileResourceTest, AFailedGrowthLosesThePartialContent) {
   EXPECT_EQ(0u, quiet.Fake.OpenBlockCount());
 }
 
+TEST_F(FileResourceTest, AFailedFirstBlockIsReported) {
+  std::string path = Files.Write("ten.dxl", "0123456789");
+  ResourceTestEnvironment quiet(LogLevel::Normal);
+  quiet.Notes.FailCall(NotesOp::MemAlloc, 1, 0x0107);
+  {
+    KVResourceLoader loader(quiet.Env());
+    EXPECT_EQ(0u, loader.Load(("file://" + path).c_str()));
+  }
+  EXPECT_EQ((Lines{
+                "KVR0112E: Failed to allocate a 49152 byte memory buffer.",
+                quiet.StatusLine(0x0107),
+                "KVR7008E: Unable to allocate 49152 bytes of memory for resource source 'file://" + path + "'.",
+            }),
+            quiet.Lines());
+}
+
 TEST_F(FileResourceTest, DisposingOfAFileStoppedEarlyClosesIt) {
   std::string path = Files.Write("long.dxl", Pattern(10000));
   KVResourceLoader loader(Run.Env());

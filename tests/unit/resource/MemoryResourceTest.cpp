@@ -49,9 +49,15 @@ TEST_F(MemoryResourceTest, OnDemandTheBlockIsServedInTheCallersPieces) {
     counts.push_back(count);
     served.append(reinterpret_cast<char*>(buffer), count);
   }
+  loader.Dispose(nine);
+  EXPECT_EQ((Lines{
+                "KVR7004I: Loading resource source '#102' of type 1.",
+                "KVR7009I: Resource source '#102' has been loaded, Length = 9 bytes.",
+                "KVR7056I: Memory Resource @ADDR has been prepared for loading On Demand.",
+            }),
+            Run.Lines());
   EXPECT_EQ((std::vector<uint32_t>{4, 4, 2, 0}), counts);
   EXPECT_EQ(std::string("nine byte\0", 10), served);
-  loader.Dispose(nine);
 }
 
 TEST_F(MemoryResourceTest, MissingAndEmptyResourcesGiveNothing) {
