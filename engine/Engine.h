@@ -154,7 +154,8 @@ class Engine : public NotesApi {
   // Fails when the note has no such item.
   NotesStatus ItemDelete(NoteHandle note, const char* name) override;
   // Finds the first item of that name: the item, its type, and its value
-  // (which BlockLock reaches, the type word first) with the value's length.
+  // (which BlockLock reaches, the type word first) with the value's length,
+  // which counts the type word.
   NotesStatus ItemInfo(NoteHandle note, const char* name, BlockId* item, uint16_t* type,
                                BlockId* value, uint32_t* valueLength) override;
   // A value's bytes in the open note, the 16-bit type word first; writes

@@ -119,7 +119,8 @@ class NotesApi {
   // Fails when the note has no such item.
   virtual NotesStatus ItemDelete(NoteHandle note, const char* name) = 0;
   // Finds the first item of that name: the item, its type, and its value
-  // (which BlockLock reaches, the type word first) with the value's length.
+  // (which BlockLock reaches, the type word first) with the value's length,
+  // which counts the type word.
   virtual NotesStatus ItemInfo(NoteHandle note, const char* name, BlockId* item, uint16_t* type,
                                BlockId* value, uint32_t* valueLength) = 0;
   // A value's bytes in the open note, the 16-bit type word first; writes
