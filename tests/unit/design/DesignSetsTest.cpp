@@ -3,9 +3,16 @@
 // the design work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/collection/DesignIndex.h"
+#include "engine/sign/NoteSignature.h"
+#include "engine/store/StoreDatabase.h"
 #include "tests/unit/design/DesignTestBed.h"
 
 namespace {
@@ -80,38 +87,43 @@ TEST_F(DesignSetsTest, ExistingCollectionOpensOncePerSet) {
 
 TEST_F(DesignSetsTest, MissingCollectionNoteIsRebuiltFromTheAddressBook) {
   Bed.MakeAddressBook({0x01, 0x02}, {0x03});
-  const NotesStatus missing = Err::NoteMissing;
-  Bed.Notes->FailCall(NotesOp::CollectionOpen, Bed.Notes->Calls(NotesOp::CollectionOpen) + 1, missing);
+  NoteId note = 0;
+  ASSERT_EQ(Bed.RealEngine->DbSpecialNoteId(Bed.Db, 0x8020, &note), 0);
+  ASSERT_EQ(Bed.RealEngine->NoteDelete(Bed.Db, note, 1), 0);
   ASSERT_EQ(Bed.ParseManifest(Manifest({{"Only", {{"Absent", ""}}}})), 1);
-  const size_t designNotes = Bed.ListNotes(NoteClass::Design).size();
   Bed.Notes->CollectionOpens.clear();
 
   EXPECT_EQ(Bed.Manager->ApplyDesignSet(Bed.Db, "Elsewhere"), 1);
   EXPECT_EQ(Bed.Lines(), (Lines{
                              "KVR5613E: Failed to open design collection in database.",
-                             Bed.StatusLine(missing),
+                             Bed.StatusLine(Err::NoteMissing),
                              "KVR5637W: Attempting to fix database design collection by creating collection note.",
                              "KVR5520E: Design Set 'Elsewhere' could not be located in the loaded design manifest.",
                          }));
   EXPECT_EQ(Opens(), (std::vector<CollectionOpen>{{Collection, 4}, {Collection, 1}, {Collection, 4}}));
-  EXPECT_EQ(Bed.ListNotes(NoteClass::Design).size(), designNotes + 1);
+  EXPECT_EQ(Bed.ListNotes(NoteClass::Design).size(), 1u);
   EXPECT_EQ(Bed.Manager->SetsApplied(), 0);
+  EXPECT_EQ(Bed.RealEngine->OpenHandleCount(), 1u);  // the target database alone
 }
 
 TEST_F(DesignSetsTest, CollectionThatMustBeCreatedIsOpenedWithFlagsZero) {
-  const NotesStatus create = Err::CollectionMissing;
-  Bed.Notes->FailCall(NotesOp::CollectionOpen, Bed.Notes->Calls(NotesOp::CollectionOpen) + 1, create);
-  ASSERT_EQ(Bed.ParseManifest(Manifest({{"Only", {{"Absent", ""}}}})), 1);
+  {
+    std::unique_ptr<store::Database> file;
+    ASSERT_EQ(store::Database::Open(Bed.DataDir + "/target.nsf", &file), 0);
+    ASSERT_EQ(collection::DropDesignIndex(*file), 0);
+  }
+  Bed.AddDesignNote({NoteClass::Form, "Present"});
+  ASSERT_EQ(Bed.ParseManifest(Manifest({{"Only", {{"Present", ""}}}})), 1);
   Bed.Notes->CollectionOpens.clear();
 
-  EXPECT_EQ(Bed.Manager->ApplyDesignSet(Bed.Db, "Elsewhere"), 1);
+  EXPECT_EQ(Bed.Manager->ApplyDesignSet(Bed.Db, "Only"), 1);
   EXPECT_EQ(Bed.Lines(), (Lines{
                              "KVR5613E: Failed to open design collection in database.",
-                             Bed.StatusLine(create),
+                             Bed.StatusLine(Err::CollectionMissing),
                              "KVR5638W: Attempting to fix database design collection by creating collection.",
-                             "KVR5520E: Design Set 'Elsewhere' could not be located in the loaded design manifest.",
                          }));
   EXPECT_EQ(Opens(), (std::vector<CollectionOpen>{{Collection, 4}, {Collection, 0}}));
+  EXPECT_EQ(Bed.Manager->ElementsSkipped(), 1);
 }
 
 TEST_F(DesignSetsTest, RepairsThatFailEndTheSet) {
@@ -213,6 +225,99 @@ TEST_F(DesignSetsTest, InactiveManagerDoesNothing) {
   EXPECT_EQ(Bed.Manager->ApplyAllDesignSets(), 1);
   EXPECT_EQ(Bed.Lines(), Lines{});
   EXPECT_EQ(Bed.Notes->CollectionOpens.size(), 0u);
+}
+
+// The sample design holds an element of every type but the untyped one,
+// which the test adds.
+std::string SampleManifest(const std::string& extraSet) {
+  const std::string base = std::string(TESSELD_SOURCE_DIR) + "/examples/fieldservice";
+  std::ifstream file(base + "/manifest.xml", std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  std::string text = content.str();
+  for (size_t at = text.find("@BASE@"); at != std::string::npos; at = text.find("@BASE@", at))
+    text.replace(at, 6, "file://" + base);
+  const size_t end = text.find("</DESIGNMANIFEST>");
+  return text.substr(0, end) + extraSet + text.substr(end);
+}
+
+TEST_F(DesignSetsTest, ElementOfEveryTypeAppliedAndSigned) {
+  const std::string untyped = Bed.WriteFile(
+      "untyped.dxl", "<page name=\"Untyped\"><item name=\"Body\"><text>no type</text></item></page>\n");
+  ASSERT_EQ(Bed.ParseManifest(SampleManifest("<DESIGNSET NAME=\"Untyped\">\n<DESIGNELEMENT NAME=\"Untyped\">\n" +
+                                             untyped + "\n</DESIGNELEMENT>\n</DESIGNSET>\n")),
+            1);
+  Bed.Settings.SignElements = 1;
+  ASSERT_EQ(Bed.Manager->ApplyAllDesignSets(), 1);
+  // Each element looked for is first not found, in a collection that holds
+  // the icon note and what was imported before it.
+  const std::vector<std::pair<std::string, int>> imported = {
+      {"Service Call", 1},  {"Customer Details", 2},     {"CustomerName", 3},        {"Call Actions", 4},
+      {"CallDate", 5},      {"All Calls", 6},            {"Escalated", 7},           {"Welcome", 8},
+      {"Main Outline", 9},  {"Main Frameset", 10},       {"logo.png", 11},           {"CallUtilities", 12},
+      {"Close Stale Calls", 13}, {"About Field Service", 0}, {"Using Field Service", 0}, {"Database Icon", 0},
+      {"Untyped", 16},
+  };
+  Lines expectedLines;
+  for (const auto& [name, documents] : imported) {
+    if (documents != 0)
+      expectedLines.push_back("KVR5611W: Design element '" + name +
+                              "' was not found using design collection search of " + std::to_string(documents) +
+                              " docs.");
+    expectedLines.push_back("KVR5568I: Design Element '" + name + "' completed import process.");
+  }
+  EXPECT_EQ(Bed.Lines(), expectedLines);
+  EXPECT_EQ(Bed.Manager->SetsApplied(), 5);
+  EXPECT_EQ(Bed.Manager->ElementsAdded(), 17);
+
+  std::multimap<uint16_t, std::string> design;
+  std::vector<NoteId> signable;
+  for (const auto& note : Bed.ListNotes()) {
+    const uint16_t noteClass = note.Class & NoteClass::All;
+    if (noteClass == NoteClass::Document || noteClass == NoteClass::Acl || noteClass == NoteClass::Design) continue;
+    if (noteClass != NoteClass::Icon) design.emplace(noteClass, note.Title);
+    signable.push_back(note.Id);
+  }
+  const std::multimap<uint16_t, std::string> expected = {
+      {NoteClass::Info, "About Field Service"},
+      {NoteClass::Form, "Service Call|Call"},
+      {NoteClass::Form, "Customer Details|CustomerDetails"},
+      {NoteClass::Form, "Call Actions"},
+      {NoteClass::Form, "Welcome"},
+      {NoteClass::Form, "Main Frameset|Main"},
+      {NoteClass::Form, "logo.png"},
+      {NoteClass::Form, "Untyped"},
+      {NoteClass::View, "CallDate"},
+      {NoteClass::View, "All Calls|AllCalls"},
+      {NoteClass::View, "Escalated"},
+      {NoteClass::Help, "Using Field Service"},
+      {NoteClass::Filter, "Main Outline"},
+      {NoteClass::Filter, "CallUtilities"},
+      {NoteClass::Filter, "Close Stale Calls|CloseStale"},
+      {NoteClass::Field, "CustomerName"},
+  };
+  auto sorted = [](const std::multimap<uint16_t, std::string>& notes) {
+    std::vector<std::pair<uint16_t, std::string>> list(notes.begin(), notes.end());
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  EXPECT_EQ(sorted(design), sorted(expected));
+  EXPECT_EQ(Bed.TitleOf(SpecialNote::About), "About Field Service");
+  EXPECT_EQ(Bed.TitleOf(SpecialNote::Using), "Using Field Service");
+  NoteId carrier = 0;
+  EXPECT_NE(StatusCode(Bed.RealEngine->DesignFindNote(Bed.Db, "KV-Dummy-Carrier", NoteClass::All, &carrier)), 0);
+  ASSERT_EQ(signable.size(), expected.size() + 1);  // the icon note too
+
+  std::unique_ptr<store::Database> file;
+  ASSERT_EQ(store::Database::Open(Bed.DataDir + "/target.nsf", &file), 0);
+  for (NoteId id : signable) {
+    SCOPED_TRACE(Bed.TitleOf(id));
+    store::StoredNote note;
+    ASSERT_EQ(file->ReadNote(id, &note), 0);
+    std::string signer;
+    EXPECT_EQ(CheckNoteSignature(Bed.DataDir, note, &signer), SignatureCheck::Valid);
+    EXPECT_EQ(signer, "CN=Design Tester/O=Acme");
+  }
 }
 
 TEST_F(DesignSetsTest, SetsAreFoundByExactName) {
