@@ -22,6 +22,8 @@ std::string ManifestTextLine(const std::string& text, int32_t number);
 // The line as a person can read it: a tab as \t, other control bytes and
 // bytes above 126 as \xNN.
 std::string VisibleLine(const std::string& line);
+// The ID of the first failure the parser logged ("KVR5508E" ...), or "".
+std::string ParserFailure(const ManifestCheck& check);
 // The usual mistake behind a failed parse, in plain words.
 std::string ProblemHint(const ManifestCheck& check);
 // For a manifest that parses, what the run will not take as complete; "" when nothing.

@@ -29,20 +29,8 @@ std::string AsParsed(const std::string& line) {
 
 bool StartsWithByteOrderMark(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0; }
 
-// The parser's message among the run's lines: the ID of the first failure it logged.
-std::string ParserFailure(const ManifestCheck& check) {
-  static const char* const ids[] = {"KVR5508E", "KVR5509E", "KVR5510E", "KVR5511E", "KVR5512E", "KVR5513E",
-                                    "KVR5514E", "KVR5515E", "KVR5516E", "KVR5527E", "KVR5528E", "KVR5529E"};
-  for (const std::string& message : check.Messages) {
-    for (const char* id : ids) {
-      if (message.compare(0, 8, id) == 0) return id;
-    }
-  }
-  return "";
-}
-
-// A hint that names a line: the format is a literal, checked at each call.
-__attribute__((format(printf, 1, 2))) std::string Numbered(const char* format, ...) {
+// A hint with numbers in it: the format is a literal, checked at each call.
+__attribute__((format(printf, 1, 2))) std::string Formatted(const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);
@@ -69,7 +57,7 @@ std::string TypeHint(const std::string& tag) {
 
 std::string TagHint(const ManifestCheck& check, const std::string& raw) {
   if (raw.find('\t') != std::string::npos) {
-    return Numbered(
+    return Formatted(
         "Line %i holds a tab. Separate the tag name and the attributes with spaces: tabs are dropped, so the tag "
         "name runs into the first attribute.",
         static_cast<int>(check.Line));
@@ -85,7 +73,7 @@ std::string TagHint(const ManifestCheck& check, const std::string& raw) {
     return "Only DESIGNMANIFEST, DESIGNSET and DESIGNELEMENT tags may be opened, written right after \"<\".";
   }
   if (tag.find('>') == std::string::npos) {
-    return Numbered(
+    return Formatted(
         "The tag on line %i does not end with \">\" on its line. Write each tag on one line: a tag may not run on "
         "to the next line.",
         static_cast<int>(check.Line));
@@ -102,6 +90,17 @@ std::string TagHint(const ManifestCheck& check, const std::string& raw) {
 }
 
 }  // namespace
+
+std::string ParserFailure(const ManifestCheck& check) {
+  static const char* const ids[] = {"KVR5508E", "KVR5509E", "KVR5510E", "KVR5511E", "KVR5512E", "KVR5513E",
+                                    "KVR5514E", "KVR5515E", "KVR5516E", "KVR5527E", "KVR5528E", "KVR5529E"};
+  for (const std::string& message : check.Messages) {
+    for (const char* id : ids) {
+      if (message.compare(0, 8, id) == 0) return id;
+    }
+  }
+  return "";
+}
 
 std::string ManifestTextLine(const std::string& text, int32_t number) {
   int32_t line = 1;
@@ -148,16 +147,17 @@ std::string ProblemHint(const ManifestCheck& check) {
            "manifest begins with <DESIGNMANIFEST NAME=\"...\" VERSION=\"...\">.";
   }
   if (failure == "KVR5527E") {
-    return Numbered("Line %i is longer than 259 bytes, the most a manifest line may hold.",
-                    static_cast<int>(check.Line));
+    return Formatted("Line %i is longer than %i bytes, the most a manifest line may hold.",
+                    static_cast<int>(check.Line), MaxManifestLineBytes);
   }
   if (failure == "KVR5528E") {
-    return "A value is over its length limit: a NAME holds at most 59 characters, a VERSION 29, a UNID 32 and a "
-           "URL 255.";
+    return Formatted("A value is over its length limit: a NAME holds at most %i characters, a VERSION %i, a UNID %i "
+                    "and a URL %i.",
+                    MaxManifestNameLength, MaxManifestVersionLength, MaxElementUnidLength, MaxElementUrlLength);
   }
   if (failure == "KVR5509E") {
     if (line.empty()) {
-      return Numbered(
+      return Formatted(
           "Line %i is blank. A manifest has no blank lines: not at its start, not between two tags.",
           static_cast<int>(check.Line));
     }
@@ -170,7 +170,7 @@ std::string ProblemHint(const ManifestCheck& check) {
       return "The text begins with a byte-order mark. Save the manifest without one.";
     }
     if (!line.empty() && line[0] != '<') {
-      return Numbered(
+      return Formatted(
           "Line %i is not a tag. A comment must begin and end on one line, and the manifest begins with its "
           "DESIGNMANIFEST tag.",
           static_cast<int>(check.Line));

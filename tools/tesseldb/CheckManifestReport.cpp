@@ -44,7 +44,8 @@ void PrintManifestSummary(const DesignManifest& manifest, const char* title) {
 }
 
 void PrintManifestProblem(const ManifestCheck& check) {
-  if (check.Line > 0) {
+  // A text without an opening tag has no one line to blame.
+  if (check.Line > 0 && ParserFailure(check) != "KVR5529E") {
     std::printf("The manifest does not parse: the problem is on line %i.\n", static_cast<int>(check.Line));
     std::string line = VisibleLine(ManifestTextLine(check.Text, check.Line));
     std::printf("%5i |%s%s\n", static_cast<int>(check.Line), line.empty() ? "" : " ", line.c_str());
