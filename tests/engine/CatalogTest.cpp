@@ -1,7 +1,5 @@
 // tesseldb catalog: the catalog a data directory gets, read back through
 // the view "($ReplicaID)" as the replica ID lookup reads it.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -10,29 +8,9 @@
 
 #include "engine/store/StoreDatabase.h"
 #include "tests/engine/EngineTestBed.h"
+#include "tests/engine/TesseldbRun.h"
 
 namespace {
-
-struct ToolRun {
-  int ExitCode = -1;
-  std::vector<std::string> Lines;
-};
-
-ToolRun RunTool(const std::string& arguments) {
-  std::string command = std::string(TESSELD_BIN_DIR) + "/tesseldb " + arguments + " 2>/dev/null";
-  ToolRun run;
-  FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return run;
-  char line[4096];
-  while (fgets(line, sizeof line, out) != nullptr) {
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    run.Lines.push_back(text);
-  }
-  int status = pclose(out);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 struct CatalogRow {
   std::string ReplicaId, Server, Pathname;
