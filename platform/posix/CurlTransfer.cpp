@@ -21,7 +21,8 @@ constexpr int DrainRounds = 8;
 
 }  // namespace
 
-CurlTransfer::CurlTransfer(const TransferSettings& settings) : Timeouts_(settings.Timeouts) {
+CurlTransfer::CurlTransfer(const TransferSettings& settings)
+    : Timeouts_(settings.Timeouts), Secure_(settings.Url.compare(0, 8, "https://") == 0) {
   Multi_ = curl_multi_init();
   Easy_ = curl_easy_init();
   if (Easy_ == nullptr) return;
@@ -107,9 +108,15 @@ void CurlTransfer::Drive() {
 }
 
 bool CurlTransfer::RequestSent() const {
+  if (HeadersDone_) return true;
   long requestSize = 0;
   curl_easy_getinfo(Easy_, CURLINFO_REQUEST_SIZE, &requestSize);
-  return requestSize > 0 || HeadersDone_;
+  if (requestSize == 0) return false;
+  // Through a proxy the tunnel's request counts too: a secure request is
+  // sent only once the server's certificate has been accepted.
+  curl_off_t handshakeDone = 0;
+  curl_easy_getinfo(Easy_, CURLINFO_APPCONNECT_TIME_T, &handshakeDone);
+  return !Secure_ || handshakeDone > 0;
 }
 
 uint32_t CurlTransfer::FinishedError() const {

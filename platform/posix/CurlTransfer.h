@@ -61,6 +61,7 @@ class CurlTransfer {
   CURL* Easy_ = nullptr;
   curl_slist* Headers_ = nullptr;
   HttpTimeouts Timeouts_;
+  bool Secure_ = false;
   bool Added_ = false;
   bool Done_ = false;
   CURLcode Result_ = CURLE_OK;
