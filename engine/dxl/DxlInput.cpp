@@ -44,6 +44,15 @@ bool DxlInput::TakeElementStart(DxlPosition* out) {
 }
 
 bool DxlInput::Scan(unsigned char c) {
+  // A byte order mark takes no column.
+  static const unsigned char Bom[] = {0xEF, 0xBB, 0xBF};
+  if (BomBytes_ < sizeof(Bom)) {
+    if (c == Bom[BomBytes_]) {
+      ++BomBytes_;
+      return true;
+    }
+    BomBytes_ = sizeof(Bom);
+  }
   DxlPosition at = Here_;
   // Lines end at LF, CR or CR LF, as the parser counts them; a column is a
   // character, so UTF-8 continuation bytes do not move it.

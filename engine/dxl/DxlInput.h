@@ -51,4 +51,5 @@ class DxlInput {
   bool Overrun_ = false;
   DxlPosition RefusedAt_;
   uint64_t BytesRead_ = 0;
+  unsigned BomBytes_ = 0;  // of a byte order mark at the start; 3 once past it
 };

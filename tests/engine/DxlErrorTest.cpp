@@ -51,6 +51,8 @@ TEST_F(DxlErrorTest, EachFaultIsLoggedWithItsPlace) {
        "Error at line 1, column 37: <b> does not belong in a <text>"},
       {"<agent name='A'><schedule trigger='x'/></agent>", 0,
        "Error at line 1, column 17: the schedule's trigger 'x' is not a whole number from 0 to 65535"},
+      {"\xEF\xBB\xBF<form name='A'>\n <item name='N'><number>x</number></item></form>", 0,
+       "Error at line 2, column 17: 'x' of item 'N' is not a number"},
       {"<form name='A'><p:item name='x'/></form>", 0,
        "Error at line 1, column 32: the document is not well-formed XML: Namespace prefix p on item is not defined"},
   };
