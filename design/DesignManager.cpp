@@ -43,10 +43,7 @@ DesignManager::~DesignManager() {
               SetsApplied_, ElementsAdded_, ElementsSkipped_);
   DiscardManifest();
   Loader_.reset();
-  if (Importer_ != 0) {
-    Environment_->Notes().DXLDeleteImporter(Importer_);
-    Importer_ = 0;
-  }
+  DeleteImporter();
   if (Environment_->Settings->LogLevel > LogLevel::Verbose) {
     LogMessageF(Environment_, 0, "KVR5502T: A DesignManager instance  @%p has been destroyed.",
                 static_cast<void*>(this));

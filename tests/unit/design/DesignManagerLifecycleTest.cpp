@@ -96,6 +96,24 @@ INSTANTIATE_TEST_SUITE_P(Levels, DesignManagerInstanceLines,
                                            LevelCase{"DebugFilteredToRuntime", LogLevel::Debug, 1, true}),
                          [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.Name); });
 
+TEST(DesignManagerLifecycle, DestructionDeletesTheImporterOnce) {
+  ManifestTestEnvironment env;
+  std::unique_ptr<DesignManager> manager;
+  env.Logged([&] { manager = std::make_unique<DesignManager>(env.Env()); });
+  ASSERT_EQ(manager->CreateImporter(), 1);
+  Lines destroyed = env.Logged([&] { manager.reset(); });
+  EXPECT_EQ(env.Notes.DeletedImporters, std::vector<ImporterHandle>{77});
+  EXPECT_EQ(destroyed, Lines{NothingDone});
+}
+
+TEST(DesignManagerLifecycle, DestructionWithoutAnImporterDeletesNone) {
+  ManifestTestEnvironment env;
+  std::unique_ptr<DesignManager> manager;
+  env.Logged([&] { manager = std::make_unique<DesignManager>(env.Env()); });
+  env.Logged([&] { manager.reset(); });
+  EXPECT_TRUE(env.Notes.DeletedImporters.empty());
+}
+
 TEST(DesignManagerTexts, TheVersionTextNamesBuild119) {
   ManifestTestEnvironment env;
   char text[50];

@@ -31,6 +31,19 @@ class ManifestNotesApi : public FakeNotesApi {
     if (FailResizeTo != 0 && size == FailResizeTo) return ResizeFailure;
     return FakeNotesApi::MemRealloc(block, size);
   }
+
+  // Importers: each one made gets the next handle; the ones deleted are kept.
+  ImporterHandle NextImporter = 77;
+  std::vector<ImporterHandle> DeletedImporters;
+  NotesStatus DXLCreateImporter(ImporterHandle* out) override {
+    *out = NextImporter++;
+    return 0;
+  }
+  NotesStatus DXLSetImporterProperty(ImporterHandle, uint32_t, int32_t) override { return 0; }
+  NotesStatus DXLDeleteImporter(ImporterHandle importer) override {
+    DeletedImporters.push_back(importer);
+    return 0;
+  }
 };
 
 // The target database the environment creates.
