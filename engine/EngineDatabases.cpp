@@ -268,6 +268,8 @@ NotesStatus Engine::DbFileSummary(DbHandle db, uint32_t, MemHandle* out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&fixed);
     items.push_back({"$LASTFIXUP", ItemType::Time, std::vector<unsigned char>(bytes, bytes + sizeof fixed)});
   }
-  *out = State_->Handles.Add(std::make_unique<MemBlock>(store::BuildSummaryBuffer(items)));
+  std::vector<unsigned char> buffer = store::BuildSummaryBuffer(items);
+  if (buffer.empty()) return EngineErr::BufferTooSmall;
+  *out = State_->Handles.Add(std::make_unique<MemBlock>(std::move(buffer)));
   return 0;
 }

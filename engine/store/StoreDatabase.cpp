@@ -190,9 +190,17 @@ NotesStatus Database::WriteNote(StoredNote* note) {
   if (scope.Status() != 0) return scope.Status();
   StoredNote written = *note;
   if (written.Id == 0) {
-    Statement next(Db_, "SELECT coalesce(max(id), 0) + 4 FROM notes");
+    // IDs are never handed out twice, not even after the newest note is
+    // deleted: the highest ID given is kept beside the notes.
+    Statement next(Db_,
+                   "SELECT max(coalesce((SELECT max(id) FROM notes), 0), "
+                   "coalesce((SELECT value FROM meta WHERE key = 'last_note_id'), 0)) + 4");
     if (next.Step() != SQLITE_ROW) return EngineErr::StoreIo;
     written.Id = static_cast<NoteId>(next.Int(0));
+    if (written.Id >= 0xFFFF0000u) return EngineErr::NoMemory;
+    Statement keep(Db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('last_note_id', ?)");
+    keep.Bind(1, static_cast<int64_t>(written.Id));
+    if (keep.Step() != SQLITE_DONE) return EngineErr::StoreIo;
     if (IsZeroUnid(written.Unid) &&
         RAND_bytes(reinterpret_cast<unsigned char*>(&written.Unid), sizeof(UniversalId)) != 1)
       return EngineErr::StoreIo;

@@ -225,6 +225,19 @@ TEST_F(NoteTest, AUnidSetBeforeTheFirstSaveIsKeptAndMayNotBeShared) {
   ExpectNothingOpen();
 }
 
+TEST_F(NoteTest, ANoteIdIsNeverGivenTwice) {
+  NoteId first = SaveNew(NoteClass::Form, "First");
+  ASSERT_EQ(Notes->NoteDelete(Db, first, 1), 0);
+  ASSERT_EQ(Notes->DbClose(Db), 0);
+  RestartEngine();
+  ASSERT_EQ(Notes->DbOpen("notes.nsf", &Db), 0);
+  NoteId second = SaveNew(NoteClass::Form, "Second");
+  EXPECT_GT(second, first);
+  EXPECT_EQ(second % 4, 0u);
+  EXPECT_EQ(Notes->DbClose(Db), 0);
+  ExpectNothingOpen();
+}
+
 TEST_F(NoteTest, ChangesOfAnUnsavedNoteAreLostOnClose) {
   NoteId id = SaveNew(NoteClass::Form, "Kept");
   NoteHandle note = 0;
