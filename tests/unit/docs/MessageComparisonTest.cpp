@@ -13,6 +13,8 @@ using Lines = std::vector<std::string>;
 const char* const Sample =
     "# Messages\n"
     "\n"
+    "## Runtime (KVR)\n"
+    "\n"
     "| ID | Text | When | What to do |\n"
     "|---|---|---|---|\n"
     "| KVR0014E | `KVR0014E: Unable to open database '%s'.` | an open failed | check the path |\n"
@@ -21,7 +23,7 @@ const char* const Sample =
     "| KVR0014E | `KVR0014E: again.` | a | b |\n"
     "| Status text | `API ERROR: %s (0x%.4X - %s), means: %s` | a | b |\n"
     "\n"
-    "## Usage\n"
+    "### Usage\n"
     "\n"
     "```text\n"
     "Usage:\n"
@@ -37,13 +39,14 @@ TEST(MessageReferenceParse, ReadsEntriesUnnumberedRowsAndUsage) {
   ASSERT_EQ(reference.Messages.size(), 2u);
   EXPECT_EQ(reference.Messages[0].Id, "KVR0014E");
   EXPECT_EQ(reference.Messages[0].Text, "KVR0014E: Unable to open database '%s'.");
-  EXPECT_EQ(reference.Messages[0].Line, 5);
+  EXPECT_EQ(reference.Messages[0].Line, 7);
+  EXPECT_EQ(reference.Messages[0].Section, "Runtime (KVR)");
   EXPECT_EQ(reference.Messages[1].Text, "KVR0075I: Local open on '%s'  %s took %i ms.");
   ASSERT_EQ(reference.Unnumbered.count("Status text"), 1u);
   EXPECT_EQ(reference.Unnumbered["Status text"].Text, "API ERROR: %s (0x%.4X - %s), means: %s");
   EXPECT_EQ(reference.UsageLines, (Lines{"Usage:", "  [-U] - Optional switch."}));
   EXPECT_EQ(reference.Errors,
-            (Lines{"line 7: KVR0099W has no text in backticks", "line 8: KVR0014E is listed a second time"}));
+            (Lines{"line 9: KVR0099W has no text in backticks", "line 10: KVR0014E is listed a second time"}));
 }
 
 struct IdCase {
@@ -69,10 +72,10 @@ TEST(MessageComparison, ListsEachKindOfDifference) {
       {"KVR0006S", "KVR0006S: Unable to start the Notes runtime.", "runtime/C.cpp:1"},
   };
   std::vector<ReferenceEntry> reference{
-      {"KVR0001I", "KVR0001I: Notes runtime has been initialised.", 10},
-      {"KVR0014E", "KVR0014E: Unable to open database '%s'.", 11},
-      {"KVR0002I", "KVR0002I: Notes runtime has been terminated.", 12},
-      {"KVR0003S", "KVR0004S: Wrong ID.", 13},
+      {"KVR0001I", "KVR0001I: Notes runtime has been initialised.", 10, ""},
+      {"KVR0014E", "KVR0014E: Unable to open database '%s'.", 11, ""},
+      {"KVR0002I", "KVR0002I: Notes runtime has been terminated.", 12, ""},
+      {"KVR0003S", "KVR0004S: Wrong ID.", 13, ""},
   };
   MessageDifferences differences = CompareMessages(code, reference);
   EXPECT_EQ(differences.MissingFromReference,
@@ -92,7 +95,7 @@ TEST(MessageComparison, AgreeingSidesHaveNoDifferences) {
   std::vector<CodeMessage> code{{"KVR0017I", "KVR0017I: x.", "a:1"},
                                 {"KVR0017T", "KVR0017T: y %s.", "b:2"},
                                 {"KVR0017T", "KVR0017T: y %s.", "c:3"}};
-  std::vector<ReferenceEntry> reference{{"KVR0017I", "KVR0017I: x.", 1}, {"KVR0017T", "KVR0017T: y %s.", 2}};
+  std::vector<ReferenceEntry> reference{{"KVR0017I", "KVR0017I: x.", 1, ""}, {"KVR0017T", "KVR0017T: y %s.", 2, ""}};
   MessageDifferences differences = CompareMessages(code, reference);
   EXPECT_TRUE(differences.MissingFromReference.empty());
   EXPECT_TRUE(differences.MissingFromCode.empty());

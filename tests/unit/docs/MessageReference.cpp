@@ -70,6 +70,7 @@ MessageReference ParseMessageReference(const std::string& markdown) {
   bool afterUsageHeading = false;
   bool inFence = false;
   bool inUsage = false;
+  std::string section;
   while (std::getline(lines, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -89,6 +90,7 @@ MessageReference ParseMessageReference(const std::string& markdown) {
       continue;
     }
     if (IsHeading(line)) {
+      if (line.rfind("## ", 0) == 0) section = Trim(line.substr(3));
       afterUsageHeading = line.find("Usage") != std::string::npos;
       continue;
     }
@@ -107,9 +109,9 @@ MessageReference ParseMessageReference(const std::string& markdown) {
         reference.Errors.push_back("line " + std::to_string(number) + ": " + first + " is listed a second time");
         continue;
       }
-      reference.Messages.push_back(ReferenceEntry{first, text, number});
+      reference.Messages.push_back(ReferenceEntry{first, text, number, section});
     } else if (hasText) {
-      reference.Unnumbered[first] = ReferenceEntry{first, text, number};
+      reference.Unnumbered[first] = ReferenceEntry{first, text, number, section};
     }
   }
   return reference;

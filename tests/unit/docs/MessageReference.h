@@ -8,9 +8,10 @@
 #include <vector>
 
 struct ReferenceEntry {
-  std::string Id;    // "KVR0017I"; for a line without an ID, its name ("Starting banner")
-  std::string Text;  // the text between the backticks of the second cell
-  int Line = 0;      // line of the row in the document, from 1
+  std::string Id;       // "KVR0017I"; for a line without an ID, its name ("Starting banner")
+  std::string Text;     // the text between the backticks of the second cell
+  int Line = 0;         // line of the row in the document, from 1
+  std::string Section;  // the "## " heading the row stands under, without the marks
 };
 
 struct MessageReference {

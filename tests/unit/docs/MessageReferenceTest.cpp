@@ -17,6 +17,20 @@ namespace {
 
 const char* const ReferencePath = "docs/messages.md";
 
+// The section of the reference that holds a message, by the number ranges of
+// the subsystems; empty for an ID outside all of them.
+std::string SubsystemSection(const std::string& id) {
+  int number = std::stoi(id.substr(3, 4));
+  if (id.compare(0, 3, "QMB") == 0) return number >= 30 && number <= 54 ? "Application driver (QMB)" : "";
+  if (id.compare(0, 3, "KVR") != 0) return "";
+  const std::string resource = "Resource loading (KVR7001 to KVR7092, KVR0017T, KVR0019T)";
+  if (id == "KVR0017T" || id == "KVR0019T") return resource;
+  if (number >= 1 && number <= 249) return "Runtime environment (KVR0001 to KVR0249)";
+  if (number >= 5501 && number <= 5665) return "Design manager (KVR5501 to KVR5665)";
+  if (number >= 7001 && number <= 7092) return resource;
+  return "";
+}
+
 class MessageReferenceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -73,6 +87,21 @@ TEST_F(MessageReferenceTest, EveryEntryOfTheReferenceIsInTheCode) {
 TEST_F(MessageReferenceTest, TextsAreThoseOfTheCode) {
   EXPECT_TRUE(Differences->TextsDiffer.empty())
       << DescribeDifferences("Message texts that differ", Differences->TextsDiffer);
+}
+
+TEST_F(MessageReferenceTest, EachMessageStandsWithItsSubsystem) {
+  std::vector<std::string> misplaced;
+  for (const ReferenceEntry& entry : Reference->Messages) {
+    std::string expected = SubsystemSection(entry.Id);
+    std::string where = " (line " + std::to_string(entry.Line) + ")";
+    if (expected.empty()) {
+      misplaced.push_back(entry.Id + where + " lies outside the number ranges of the subsystems");
+    } else if (entry.Section != expected) {
+      misplaced.push_back(entry.Id + where + " stands under \"" + entry.Section + "\", its place is \"" + expected +
+                          "\"");
+    }
+  }
+  EXPECT_TRUE(misplaced.empty()) << DescribeDifferences("Messages out of place", misplaced);
 }
 
 TEST_F(MessageReferenceTest, StatusTextLineIsTheCodesFormat) {
