@@ -3,7 +3,6 @@
 // leaving the database as it was when any step fails.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -102,17 +101,34 @@ TEST_F(ElementUpdateTest, ExistingElementIsReplacedWithTheUpdateSwitch) {
 }
 
 TEST_F(ElementUpdateTest, TraceShowsBothSearchesAndTheNewNote) {
-  DesignElement* element = Element("Main", "FORM", Bed.WriteFile("main.dxl", FormDxl("Main", "new")));
-  const std::string notFound = NotFound("Main");
+  const std::string url = Bed.WriteFile("main.dxl", FormDxl("Main", "new"));
+  DesignElement* element = Element("Main", "FORM", url);
+  CollectionHandle collection = Bed.OpenDesignCollection();
+  const uint32_t before = Bed.CollectionDocuments(collection);
+  Bed.RealEngine->CollectionClose(collection);
   Bed.Settings.LogLevel = LogLevel::Trace;
   Bed.Settings.TraceFilter = 24;
   EXPECT_EQ(Update(element), 1);
-  const Lines lines = Bed.Lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "KVR5522T: Attempting to update design element: Main in the repository. (24)");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), notFound), lines.end());
-  EXPECT_EQ(lines.back(),
-            "KVR5564T: Check for newly imported Design Element 'Main' found Note ID: " + Hex(Forms()[0]) + ". (24)");
+  const std::string id = Hex(Forms()[0]);
+  EXPECT_EQ(Bed.Lines(),
+            (Lines{
+                "KVR5522T: Attempting to update design element: Main in the repository. (24)",
+                "KVR5630T: Translated element name from source 'Main' to LMBCS 'Main'. (24)",
+                "KVR5633T: Design collection contains " + std::to_string(before) + " documents. (24)",
+                "KVR5611W: Design element 'Main' was not found using design collection search of " +
+                    std::to_string(before) + " docs.",
+                "KVR7004I: Loading resource source '" + url + "' of type 2.",
+                "KVR7054I: Resource source '" + url + "' has been prepared for loading On Demand.",
+                "KVR5568I: Design Element 'Main' completed import process.",
+                "KVR5630T: Translated element name from source 'Main' to LMBCS 'Main'. (24)",
+                "KVR5633T: Design collection contains " + std::to_string(before + 1) + " documents. (24)",
+                "KVR5622T: Found 1 partial matches in design collection. (24)",
+                "KVR5623T: Read 1 partial matches in design collection. (24)",
+                "KVR5624T: Found Title(0) of 'Main' in design Note ID: " + id + ". (24)",
+                "KVR5631T: Design element has title 'Main'. (24)",
+                "KVR5619T: Found design note " + id + " that matched search for 'Main'. (24)",
+                "KVR5564T: Check for newly imported Design Element 'Main' found Note ID: " + id + ". (24)",
+            }));
 }
 
 TEST_F(ElementUpdateTest, RequiredElementThatIsMissingFailsBeforeAnythingIsFetched) {
