@@ -85,3 +85,9 @@ uint16_t UnusedLocalPort() {
   close(fd);
   return port;
 }
+
+void ClearProxyEnvironment() {
+  const char* const names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                               "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+  for (const char* name : names) unsetenv(name);
+}

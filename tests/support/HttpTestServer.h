@@ -31,3 +31,8 @@ class HttpTestServer {
 // A 127.0.0.1 port that nothing listens on at the moment of the call, so a
 // connection to it is refused.
 uint16_t UnusedLocalPort();
+
+// Unsets every proxy setting of the environment (http_proxy, https_proxy,
+// all_proxy, no_proxy in both cases), so that the test alone decides which
+// proxy the system's settings name.
+void ClearProxyEnvironment();

@@ -35,11 +35,7 @@ class CurlHttpApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(0, Server.Port());
-    unsetenv("http_proxy");
-    unsetenv("https_proxy");
-    unsetenv("HTTPS_PROXY");
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    ClearProxyEnvironment();
   }
   void TearDown() override { EXPECT_EQ(0u, Http.OpenHandleCount()); }
 

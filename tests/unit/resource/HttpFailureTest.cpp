@@ -77,6 +77,7 @@ TEST(HttpFailureTest, EachFailedCallIsReportedAndClosesTheRequest) {
         "KVR0022E: Platform API Error: 0x2EFE - The connection with the server was reset or terminated\r", "."},
        0, 1},
   };
+  ClearProxyEnvironment();
   HttpTestServer server;
   ASSERT_NE(0, server.Port());
   for (const FailureCase& c : cases) {

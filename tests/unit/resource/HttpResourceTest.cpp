@@ -39,9 +39,7 @@ class HttpResourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(0, Server.Port());
-    unsetenv("http_proxy");
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    ClearProxyEnvironment();
   }
   void TearDown() override {
     EXPECT_EQ(0u, Run.Fake.OpenBlockCount());
