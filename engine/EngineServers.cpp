@@ -3,6 +3,8 @@
 // is a log file, console.log in its data directory; the one command it
 // runs is "load Fixup <path> [options]", which fixes the database up: it
 // clears the needs-fixup state and records the time in "$LASTFIXUP".
+// A runtime with a server's identity (ServerKeyFileName in notes.ini)
+// writes ConsoleLine's lines to console.log in its own data directory.
 #include <sys/stat.h>
 
 #include <cctype>

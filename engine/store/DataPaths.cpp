@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -52,6 +53,9 @@ bool Within(const std::string& base, const std::string& path) {
 NotesStatus ResolveDatabaseFile(const std::string& dataDir, const std::string& path, bool createParents,
                                 std::string* out) {
   if (path.empty() || path[0] == '/' || path[0] == '\\') return EngineErr::PathRefused;
+  // "C:..." names a drive: absolute on the platform the paths come from.
+  if (path.size() >= 2 && path[1] == ':' && isalpha(static_cast<unsigned char>(path[0])))
+    return EngineErr::PathRefused;
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= path.size()) {

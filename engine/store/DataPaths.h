@@ -1,6 +1,7 @@
 // Database paths inside a data directory. A path is relative to the data
-// directory; one that is absolute, has a ".." component, or reaches outside
-// through a symbolic link is refused.
+// directory; one that is absolute (a leading "/" or "\\", or a drive such as
+// "C:"), has a ".." component, or reaches outside through a symbolic link is
+// refused.
 #pragma once
 
 #include <string>

@@ -43,7 +43,7 @@ TEST_F(DatabaseTest, PathsOutsideTheDataDirectoryAreRefused) {
   ASSERT_EQ(Notes->DbCreate("inside.nsf", 0xFF01, false, 0x0804, 0, 0), 0);
   std::filesystem::create_symlink(Root + "/outside/target.nsf", DataDir + "/linkfile.nsf");
   const char* refused[] = {"/etc/passwd", "../escape.nsf", "apps/../../escape.nsf", "linkdir/x.nsf",
-                           "linkfile.nsf", "", ".."};
+                           "linkfile.nsf", "", "..", "C:\\x.nsf", "\\\\host\\x.nsf"};
   for (const char* path : refused) {
     SCOPED_TRACE(path);
     EXPECT_EQ(StatusCode(Notes->DbCreate(path, 0xFF01, false, 0x0804, 0, 0)), EngineErr::PathRefused);
