@@ -198,3 +198,50 @@ TEST(FormulaMerge, PutsTheColumnFormulaUnderItsSummaryItem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut and every one-byte change of good formulas compiles or fails
+// with a position inside the text; what compiles runs, and every cut of a
+// compiled image or of its code is refused rather than read past its end.
+TEST(FormulaCompile, DamagedFormulasFailInsideTheirTextAndNeverOverrun) {
+  const std::string good[] = {"SELECT Form = \"Main\" & @Begins(Title; \"M\")", "@If(a < 2; \"x\\\"y\"; -b * 3.5)",
+                              "@Trim(@UpperCase(Name)) + \"!\"; SELECT @All"};
+  const char replacements[] = {'(', ')', '"', '@', ';', '\\', '\0', '\xFF', '\n', '9'};
+  MapFields fields({{"a", Number(1)}, {"b", Number(2)}, {"Title", Text("Main")}});
+  auto check = [&](const std::string& text) {
+    std::string code;
+    FormulaError error = {};
+    if (!CompileFormula(text, &code, &error)) {
+      EXPECT_LE(size_t(error.Offset) + error.Length, text.size()) << text;
+      EXPECT_NE(FormulaErrorText(error.Code), nullptr) << text;
+      return;
+    }
+    FormulaOutcome outcome;
+    NotesStatus status = EvaluateFormula(code, fields, 1, &outcome);
+    EXPECT_TRUE(status == 0 || FormulaErrorText(status) != nullptr) << text;
+    for (size_t cut = 0; cut < code.size(); ++cut) {
+      NotesStatus s = EvaluateFormula(code.substr(0, cut), fields, 1, &outcome);
+      EXPECT_TRUE(s == 0 || FormulaErrorText(s) != nullptr);
+    }
+  };
+  for (const std::string& formula : good) {
+    for (size_t cut = 0; cut <= formula.size(); ++cut) check(formula.substr(0, cut));
+    for (size_t i = 0; i < formula.size(); ++i)
+      for (char r : replacements) {
+        std::string changed = formula;
+        changed[i] = r;
+        check(changed);
+      }
+    FormulaImage image;
+    image.Name = "$1";
+    ASSERT_TRUE(CompileFormula(formula, &image.Code, nullptr));
+    image.Columns.push_back({"Col", image.Code});
+    std::string bytes = EncodeFormula(image);
+    FormulaImage decoded;
+    ASSERT_TRUE(DecodeFormula(bytes, &decoded));
+    for (size_t cut = 0; cut < bytes.size(); ++cut) EXPECT_FALSE(DecodeFormula(bytes.substr(0, cut), &decoded));
+  }
+}
+
+}  // namespace
