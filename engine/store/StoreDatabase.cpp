@@ -197,7 +197,7 @@ NotesStatus Database::WriteNote(StoredNote* note) {
                    "coalesce((SELECT value FROM meta WHERE key = 'last_note_id'), 0)) + 4");
     if (next.Step() != SQLITE_ROW) return EngineErr::StoreIo;
     written.Id = static_cast<NoteId>(next.Int(0));
-    if (written.Id >= 0xFFFF0000u) return EngineErr::NoMemory;
+    if (written.Id >= 0xFFFF0000u) return EngineErr::NoteIdsUsedUp;
     Statement keep(Db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('last_note_id', ?)");
     keep.Bind(1, static_cast<int64_t>(written.Id));
     if (keep.Step() != SQLITE_DONE) return EngineErr::StoreIo;
