@@ -156,13 +156,29 @@ TEST_F(DxlImportTest, ItemValuesOfEveryKind) {
   EXPECT_EQ(titles, 1u);
 }
 
+// 102 bytes of 7.
+constexpr const char* AssistInfoBase64 =
+    "BwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcH";
+
 TEST_F(DxlImportTest, AgentScheduleBecomesAssistInfo) {
   ASSERT_EQ(Import("<agent name='Nightly'><schedule trigger='1' intervaltype='3' first='0' second='5'/></agent>"
                    "<!-- no schedule: all fields 0 -->"),
             0);
   ASSERT_EQ(Import("<agent name='Manual'/>"), 0);
+  // An $AssistInfo item of the document takes the place of the schedule's.
+  std::string raw(AssistInfoBase64);
+  ASSERT_EQ(Import("<agent name='Raw'><schedule trigger='1'/><item name='$AssistInfo'><rawitemdata type='1000'>" + raw +
+                   "</rawitemdata></item></agent>"),
+            0);
   auto notes = ImportedNotes();
-  ASSERT_EQ(notes.size(), 2u);
+  ASSERT_EQ(notes.size(), 3u);
+  const store::StoredItem* rawInfo = FindItem(notes[2], "$AssistInfo");
+  ASSERT_NE(rawInfo, nullptr);
+  EXPECT_EQ(rawInfo->Type, 0x1000);
+  EXPECT_EQ(rawInfo->Value, std::vector<unsigned char>(102, 7));
+  size_t infos = 0;
+  for (const auto& item : notes[2].Items) infos += item.Name == "$AssistInfo";
+  EXPECT_EQ(infos, 1u);
   const store::StoredItem* info = FindItem(notes[0], "$AssistInfo");
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->Type, 0x1000);
