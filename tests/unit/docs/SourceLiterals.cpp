@@ -50,14 +50,22 @@ class LiteralScanner {
     return false;
   }
 
-  // R"delim(...)delim", with R standing alone or after an encoding prefix.
+  // R"delim(...)delim": an R that stands alone or after an encoding prefix
+  // (u8, u, U, L), not the last letter of a name such as FOOR.
   bool IsRawPrefix() const {
     if (Position_ == 0 || Source_[Position_ - 1] != 'R') return false;
-    if (Position_ == 1) return true;
-    char before = Source_[Position_ - 2];
-    return !(std::isalnum(static_cast<unsigned char>(before)) || before == '_') || before == '8' || before == 'u' ||
-           before == 'U' || before == 'L';
+    std::size_t start = Position_ - 1;
+    for (const char* prefix : {"u8", "u", "U", "L"}) {
+      std::size_t length = std::char_traits<char>::length(prefix);
+      if (start >= length && Source_.compare(start - length, length, prefix) == 0) {
+        start -= length;
+        break;
+      }
+    }
+    return start == 0 || !IsNameCharacter(Source_[start - 1]);
   }
+
+  static bool IsNameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
   // 1'000'000: the quote of a digit separator opens no character literal.
   bool IsDigitSeparator() const {

@@ -38,7 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"Escapes", "f(\"say \\\"hi\\\" \\\\ now\");", {"say \"hi\" \\ now"}},
         ScanCase{"QuoteInCharacterLiteral", "c = '\"'; f(\"x\"); d = '\\'';", {"x"}},
         ScanCase{"DigitSeparator", "n = 1'000; f(\"x\");", {"x"}},
-        ScanCase{"RawString", "f(R\"(a \"quoted\" b)\");", {"a \"quoted\" b"}}),
+        ScanCase{"RawString", "f(R\"(a \"quoted\" b)\");", {"a \"quoted\" b"}},
+        ScanCase{"RawStringWithDelimiter", "f(u8R\"x(a )\" b)x\");", {"a )\" b"}},
+        ScanCase{"NameEndingInR", "f(BAR\"(x)\");", {"(x)"}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.Name); });
 
 TEST(SourceLiteralLines, LineIsThatOfTheOpeningQuote) {
