@@ -22,11 +22,13 @@ With --tls PEM (a certificate and its key in one file) it speaks HTTPS.
 A request in absolute form (as a client sends it to a forward proxy,
 "GET http://any.host/bytes/10 HTTP/1.1") is served as a proxy would after
 fetching it: the route of its path, whatever the host. /echo shows the
-request line, so a test sees that a request came through the proxy.
+request line, so a test sees that a request came through the proxy. A
+CONNECT request opens a tunnel to that port of 127.0.0.1, whatever the host.
 """
 
 import argparse
 import os
+import select
 import socket
 import sys
 import threading
@@ -74,6 +76,27 @@ class Handler(BaseHTTPRequestHandler):
             count = min(step, n - sent)
             self.wfile.write(pattern(sent, count))
             sent += count
+
+    def do_CONNECT(self):
+        port = int(self.path.rsplit(":", 1)[1])
+        try:
+            upstream = socket.create_connection(("127.0.0.1", port))
+        except OSError:
+            self.send_whole(502, b"no tunnel\n")
+            return
+        self.wfile.write(b"HTTP/1.1 200 Connection established\r\n\r\n")
+        ends = [self.connection, upstream]
+        while not STOP.is_set():
+            readable, _, _ = select.select(ends, [], [], 0.1)
+            for end in readable:
+                data = end.recv(65536)
+                if not data:
+                    upstream.close()
+                    self.close_connection = True
+                    return
+                (upstream if end is self.connection else self.connection).sendall(data)
+        upstream.close()
+        self.close_connection = True
 
     def do_GET(self):
         target = self.path

@@ -290,21 +290,34 @@ class SelfSignedCertificate {
   std::string Pem_;
 };
 
-TEST(CurlHttpsTest, ACertificateThePlatformRejectsFailsTheSend) {
-  SelfSignedCertificate certificate;
-  if (certificate.Pem().empty()) GTEST_SKIP() << "the openssl tool is not installed";
-  HttpTestServer server("", certificate.Pem());
-  ASSERT_NE(0, server.Port());
+// The error a secure GET of the TLS server leaves when its send fails, 0 when it is sent.
+uint32_t SendSecurely(uint16_t port, uint32_t access) {
   CurlHttpApi http{HttpTimeouts{2000, 2000, 2000}};
-  HttpHandle client = http.Open(UserAgent, HttpAccess::NoProxy);
-  HttpHandle connection = http.Connect(client, "127.0.0.1", server.Port());
+  HttpHandle client = http.Open(UserAgent, access);
+  HttpHandle connection = http.Connect(client, "127.0.0.1", port);
   HttpHandle request = http.OpenRequest(connection, "GET", "/bytes/10", HttpFlagSecure);
   SetThreadLastError(0);
-  EXPECT_FALSE(http.SendRequest(request));
-  EXPECT_EQ(HttpError::SecureFailure, ThreadLastError());
+  uint32_t error = http.SendRequest(request) ? 0 : ThreadLastError();
   http.CloseHandle(request);
   http.CloseHandle(connection);
   http.CloseHandle(client);
+  return error;
+}
+
+TEST(CurlHttpsTest, ACertificateThePlatformRejectsFailsTheSend) {
+  SelfSignedCertificate certificate;
+  if (certificate.Pem().empty()) GTEST_SKIP() << "the openssl tool is not installed";
+  ClearProxyEnvironment();
+  HttpTestServer server("", certificate.Pem());
+  ASSERT_NE(0, server.Port());
+  EXPECT_EQ(HttpError::SecureFailure, SendSecurely(server.Port(), HttpAccess::NoProxy));
+
+  // Through a proxy's tunnel too, and not only once the response is awaited.
+  HttpTestServer proxy;
+  ASSERT_NE(0, proxy.Port());
+  setenv("https_proxy", proxy.Url("").c_str(), 1);
+  EXPECT_EQ(HttpError::SecureFailure, SendSecurely(server.Port(), HttpAccess::DefaultProxy));
+  unsetenv("https_proxy");
 }
 
 }  // namespace
