@@ -158,7 +158,7 @@ TEST_F(DxlImportTest, ItemValuesOfEveryKind) {
 
 // 102 bytes of 7.
 constexpr const char* AssistInfoBase64 =
-    "BwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcH";
+    "BwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcHBwcH";
 
 TEST_F(DxlImportTest, AgentScheduleBecomesAssistInfo) {
   ASSERT_EQ(Import("<agent name='Nightly'><schedule trigger='1' intervaltype='3' first='0' second='5'/></agent>"
