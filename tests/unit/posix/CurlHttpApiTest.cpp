@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -318,6 +321,58 @@ TEST(CurlHttpsTest, ACertificateThePlatformRejectsFailsTheSend) {
   setenv("https_proxy", proxy.Url("").c_str(), 1);
   EXPECT_EQ(HttpError::SecureFailure, SendSecurely(server.Port(), HttpAccess::DefaultProxy));
   unsetenv("https_proxy");
+}
+
+}  // namespace
+
+namespace {
+
+// A listening socket whose queue is full, so that a further connection is
+// never answered: the stand-in for a server that does not respond.
+class FullListener {
+ public:
+  FullListener() {
+    Listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(Listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(Listener_, 0) != 0 ||
+        getsockname(Listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      return;
+    }
+    Port_ = ntohs(address.sin_port);
+    for (int& filler : Fillers_) {
+      filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+  }
+  ~FullListener() {
+    for (int filler : Fillers_) close(filler);
+    close(Listener_);
+  }
+  uint16_t Port() const { return Port_; }
+
+ private:
+  int Listener_ = -1;
+  int Fillers_[3] = {-1, -1, -1};
+  uint16_t Port_ = 0;
+};
+
+TEST(CurlConnectTest, AServerThatNeverAnswersTheConnectionTimesOut) {
+  ClearProxyEnvironment();
+  FullListener listener;
+  ASSERT_NE(0, listener.Port());
+  CurlHttpApi http{HttpTimeouts{300, 300, 300}};
+  HttpHandle client = http.Open(UserAgent, HttpAccess::NoProxy);
+  HttpHandle connection = http.Connect(client, "127.0.0.1", listener.Port());
+  HttpHandle request = http.OpenRequest(connection, "GET", "/", 0);
+  SetThreadLastError(0);
+  EXPECT_FALSE(http.SendRequest(request));
+  EXPECT_EQ(HttpError::Timeout, ThreadLastError());
+  http.CloseHandle(request);
+  http.CloseHandle(connection);
+  http.CloseHandle(client);
 }
 
 }  // namespace
