@@ -128,7 +128,7 @@ LineResult ManifestParse::Act(const ManifestLine& line) {
       LogMessageF(Environment_, 0, "KVR5514E: A DesignElement is missing the URL definition.");
       return LineResult::Failed;
 
-    default:
+    default:  // ParseState::UrlRead
       if (line.Kind == LineKind::ElementClose) {
         KeepElement();
         State_ = ParseState::InSet;
