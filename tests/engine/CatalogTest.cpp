@@ -28,6 +28,10 @@ class CatalogTest : public EngineTestBed {
 
   std::string Create(const std::string& path) {
     EXPECT_EQ(Notes->DbCreate(path.c_str(), 0xFF01, false, 0x0804, 0, 0), 0) << path;
+    return ReplicaOf(path);
+  }
+
+  std::string ReplicaOf(const std::string& path) {
     DbHandle db = 0;
     EXPECT_EQ(Notes->DbOpen(path.c_str(), &db), 0) << path;
     TimeDate replica{};
@@ -85,8 +89,9 @@ TEST_F(CatalogTest, LocalCatalogListsEveryDatabaseByReplicaIdWithTheUsersName) {
 
   ToolRun run = RunTool("catalog Local");
   ASSERT_EQ(run.ExitCode, 0);
-  ASSERT_FALSE(run.Lines.empty());
-  EXPECT_EQ(run.Lines[0], "Catalog of Local: 4 databases in catalog.nsf");
+  EXPECT_EQ(run.Lines, (std::vector<std::string>{"Catalog of Local: 4 databases in catalog.nsf", "  " + a + "  a.nsf",
+                                                 "  " + b + "  apps/b.nsf", "  " + ReplicaOf("catalog.nsf") + "  catalog.nsf",
+                                                 "  " + ReplicaOf("names.nsf") + "  names.nsf"}));
 
   std::vector<CatalogRow> rows = ReadCatalog("catalog.nsf");
   ASSERT_EQ(rows.size(), 4u) << "a, apps/b, catalog and names; not the server's hidden.nsf";

@@ -252,6 +252,7 @@ int CatalogCommand(Engine& engine, int argc, char** argv) {
   }
   printf("Catalog of %s: %zu databases in %s\n", IsLocal(target.Server) ? "Local" : target.Canonical.c_str(),
          entries.size(), CatalogFile);
-  for (const CatalogEntry& e : entries) printf("  %s  %s  %s\n", e.ReplicaId.c_str(), e.Pathname.c_str(), e.Title.c_str());
+  for (const CatalogEntry& e : entries)
+    printf("  %s  %s%s%s\n", e.ReplicaId.c_str(), e.Pathname.c_str(), e.Title.empty() ? "" : "  ", e.Title.c_str());
   return 0;
 }
