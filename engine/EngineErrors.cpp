@@ -29,6 +29,7 @@ constexpr ErrorRow ErrorTable[] = {
     {EngineErr::Corrupt, "The database file is damaged or not a database"},
     {EngineErr::StoreIo, "The database file cannot be read or written"},
     {EngineErr::DuplicateUnid, "Another note already has this universal ID"},
+    {EngineErr::NoteIdTaken, "The note ID now belongs to another note"},
     {EngineErr::NoteIdsUsedUp, "The database has given every note ID there is"},
     {EngineErr::ItemMissing, "The note has no item of that name"},
     {Err::NoMoreIds, "No more IDs in the table"},

@@ -18,6 +18,7 @@ constexpr NotesStatus PathRefused = 0x0205;       // absolute, or outside the da
 constexpr NotesStatus Corrupt = 0x0206;           // not a readable database of this engine
 constexpr NotesStatus StoreIo = 0x0207;           // the database file cannot be read or written
 constexpr NotesStatus DuplicateUnid = 0x0208;     // another note has that universal ID
+constexpr NotesStatus NoteIdTaken = 0x020A;       // the note ID now names another note
 constexpr NotesStatus NoteIdsUsedUp = 0x0209;     // the database has given every note ID there is
 constexpr NotesStatus ItemMissing = 0x0222;       // the note has no such item
 constexpr NotesStatus TransactionOpen = 0x0250;   // a transaction is open already

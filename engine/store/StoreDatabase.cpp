@@ -209,6 +209,15 @@ NotesStatus Database::WriteNote(StoredNote* note) {
   NotesStatus found = FindByUnid(written.Unid, &holder);
   if (found == 0 && holder != written.Id) return EngineErr::DuplicateUnid;
   if (found != 0 && StatusCode(found) != Err::NoteMissing) return found;
+  if (found != 0 && note->Id != 0) {
+    // The note's row is gone (deleted, or its creation rolled back): its ID
+    // may have gone to another note since, which this save must not replace.
+    Statement taken(Db_, "SELECT 1 FROM notes WHERE id = ?");
+    taken.Bind(1, static_cast<int64_t>(written.Id));
+    int rc = taken.Step();
+    if (rc == SQLITE_ROW) return EngineErr::NoteIdTaken;
+    if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  }
 
   Statement upsert(Db_,
                    "INSERT INTO notes(id, unid, sequence, sequence_time, class, modified) VALUES(?,?,?,?,?,?) "

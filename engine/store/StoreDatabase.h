@@ -46,7 +46,8 @@ class Database {
   NotesStatus ReadNote(NoteId id, StoredNote* out);
   // Writes a note and its items. Id 0: a new note gets the next ID (a
   // multiple of 4) and, if its UNID is zero, a random one; the chosen values
-  // are written back into note. EngineErr::DuplicateUnid when another note has it.
+  // are written back into note. EngineErr::DuplicateUnid when another note
+  // has its UNID, EngineErr::NoteIdTaken when its ID now names another note.
   NotesStatus WriteNote(StoredNote* note);
   // Deletes a note; slots that named it are emptied. Err::NoteMissing if absent.
   NotesStatus DeleteNote(NoteId id);

@@ -83,6 +83,33 @@ TEST_F(TransactionTest, RollbackUndoesAndCommitKeeps) {
   ExpectNothingOpen();
 }
 
+TEST_F(TransactionTest, ANoteSavedInARolledBackTransactionCannotReplaceItsIdsNextOwner) {
+  DbHandle db = CreateAndOpen("reuse.nsf");
+  ASSERT_EQ(Notes->TransactionBegin(db), 0);
+  NoteHandle stale = 0;
+  ASSERT_EQ(Notes->NoteCreate(db, &stale), 0);
+  ASSERT_EQ(Notes->ItemSetText(stale, "Body", "rolled back", 0xFFFF), 0);
+  ASSERT_EQ(Notes->NoteUpdate(stale, 0), 0);
+  ASSERT_EQ(Notes->TransactionRollback(db), 0);
+  NoteHandle owner = 0;
+  ASSERT_EQ(Notes->NoteCreate(db, &owner), 0);
+  ASSERT_EQ(Notes->ItemSetText(owner, "Body", "kept", 0xFFFF), 0);
+  ASSERT_EQ(Notes->NoteUpdate(owner, 0), 0);
+  NoteId staleId = 0, ownerId = 0;
+  Notes->NoteGetInfo(stale, NoteField::Id, &staleId);
+  Notes->NoteGetInfo(owner, NoteField::Id, &ownerId);
+  ASSERT_EQ(staleId, ownerId);
+  EXPECT_EQ(StatusCode(Notes->NoteUpdate(stale, 0)), EngineErr::NoteIdTaken);
+  store::StoredNote stored;
+  ASSERT_EQ(Notes->DbStore(db)->ReadNote(ownerId, &stored), 0);
+  ASSERT_EQ(stored.Items.size(), 1u);
+  EXPECT_EQ(std::string(stored.Items[0].Value.begin(), stored.Items[0].Value.end()), "kept");
+  EXPECT_EQ(Notes->NoteClose(stale), 0);
+  EXPECT_EQ(Notes->NoteClose(owner), 0);
+  EXPECT_EQ(Notes->DbClose(db), 0);
+  ExpectNothingOpen();
+}
+
 TEST_F(TransactionTest, HandlesOnOneFileShareItsTransaction) {
   DbHandle first = CreateAndOpen("shared.nsf");
   DbHandle second = 0;
