@@ -37,6 +37,8 @@ CurlTransfer::CurlTransfer(const TransferSettings& settings)
   curl_easy_setopt(Easy_, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(Easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeouts_.ConnectMs));
   if (settings.NoProxy) curl_easy_setopt(Easy_, CURLOPT_PROXY, "");
+  // A proxy tunnel's own response must not pass for the server's.
+  curl_easy_setopt(Easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(Easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
   curl_easy_setopt(Easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(Easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
