@@ -414,4 +414,23 @@ TEST_F(ElementUpdateTest, FailuresBeforeTheImportLeaveTheNoteAlone) {
   }
 }
 
+TEST_F(ElementUpdateTest, FailedRollbackIsReportedInsteadOfTheKeptDesign) {
+  ExistingMain();
+  const NotesStatus failure = 0x0107;
+  DesignElement* element = Element("Main", "FORM", "nowhere/main.dxl");
+  Bed.Settings.UpdateDesign = 1;
+  Bed.Notes->FailCall(NotesOp::TransactionRollback, Bed.Notes->Calls(NotesOp::TransactionRollback) + 1, failure);
+  EXPECT_EQ(Update(element), 0);
+  EXPECT_EQ(Bed.Lines(), (Lines{
+                             "KVR7003E: Resource source 'nowhere/main.dxl' is of an unrecognized or invalid type.",
+                             "KVR5583E: No DXL could be prepared for Design Element 'Main' from its URL.",
+                             "KVR5582E: Unable to roll back the update of Design Element 'Main' in the repository.",
+                             Bed.StatusLine(failure),
+                         }));
+  EXPECT_EQ(Bed.Manager->Manifest(), nullptr);
+  // The engine still holds the transaction that the program could not end.
+  EXPECT_EQ(Bed.RealEngine->OpenTransactionCount(), 1u);
+  EXPECT_EQ(Bed.RealEngine->TransactionRollback(Bed.Db), 0);
+}
+
 }  // namespace
