@@ -31,7 +31,10 @@ struct CurlHttpApi::HttpObject {
 
 CurlHttpApi::CurlHttpApi() : CurlHttpApi(HttpTimeoutsFromEnvironment()) {}
 
-CurlHttpApi::CurlHttpApi(const HttpTimeouts& timeouts) : Timeouts_(timeouts) { curl_global_init(CURL_GLOBAL_DEFAULT); }
+CurlHttpApi::CurlHttpApi(const HttpTimeouts& timeouts, const std::string& trustedCertificates)
+    : Timeouts_(timeouts), TrustedCertificates_(trustedCertificates) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
 
 CurlHttpApi::~CurlHttpApi() {
   Handles_.clear();
@@ -103,6 +106,7 @@ HttpHandle CurlHttpApi::OpenRequest(HttpHandle connection, const char* verb, con
   settings.UserAgent = owner->UserAgent;
   settings.NoProxy = owner->NoProxy;
   settings.Timeouts = Timeouts_;
+  settings.TrustedCertificates = TrustedCertificates_;
   auto request = std::make_unique<HttpObject>();
   request->Kind = RequestKind;
   request->Transfer = std::make_unique<CurlTransfer>(settings);

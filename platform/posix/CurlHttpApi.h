@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "platform/HttpApi.h"
@@ -20,7 +21,9 @@ class CurlHttpApi : public HttpApi {
  public:
   // Time-outs from the environment (HttpTimeoutsFromEnvironment).
   CurlHttpApi();
-  explicit CurlHttpApi(const HttpTimeouts& timeouts);
+  // trustedCertificates: a PEM file of certificates that verify servers
+  // besides the system's CA store ("" for the store alone; tests use it).
+  explicit CurlHttpApi(const HttpTimeouts& timeouts, const std::string& trustedCertificates = "");
   ~CurlHttpApi() override;
   CurlHttpApi(const CurlHttpApi&) = delete;
   CurlHttpApi& operator=(const CurlHttpApi&) = delete;
@@ -49,6 +52,7 @@ class CurlHttpApi : public HttpApi {
   HttpObject* Find(HttpHandle handle, int kind);
 
   HttpTimeouts Timeouts_;
+  std::string TrustedCertificates_;
   std::unordered_map<HttpHandle, std::unique_ptr<HttpObject>> Handles_;
   HttpHandle NextHandle_ = 1;
 };

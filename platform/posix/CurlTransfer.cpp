@@ -35,6 +35,9 @@ CurlTransfer::CurlTransfer(const TransferSettings& settings)
   curl_easy_setopt(Easy_, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(Easy_, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(Easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings.TrustedCertificates.empty()) {
+    curl_easy_setopt(Easy_, CURLOPT_CAINFO, settings.TrustedCertificates.c_str());
+  }
   curl_easy_setopt(Easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeouts_.ConnectMs));
   if (settings.NoProxy) curl_easy_setopt(Easy_, CURLOPT_PROXY, "");
   // A proxy tunnel's own response must not pass for the server's.

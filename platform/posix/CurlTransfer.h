@@ -19,6 +19,7 @@ struct TransferSettings {
   std::string UserAgent;
   bool NoProxy = false;  // ignore every proxy setting; otherwise http_proxy, https_proxy, no_proxy apply
   HttpTimeouts Timeouts;
+  std::string TrustedCertificates;  // a PEM file trusted besides the system's CA store, or ""
 };
 
 class CurlTransfer {

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/posix/CurlTransfer.h"
 #include "platform/posix/ThreadLastError.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/HttpsTestCertificate.h"
 
 namespace {
 
@@ -265,62 +267,61 @@ TEST_F(CurlHttpApiTest, CallsOutOfOrderOrOnWrongHandlesFail) {
 
 namespace {
 
-// A self-signed certificate for 127.0.0.1 and its key in one PEM file made
-// with the openssl tool, or "" when the tool is missing.
-class SelfSignedCertificate {
- public:
-  SelfSignedCertificate() {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/tls-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    Directory_ = pattern;
-    std::string pem = Directory_ + "/server.pem";
-    std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1"
-                          " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" + pem +
-                          "' -out '" + pem + ".cert' >/dev/null 2>&1 && cat '" + pem + ".cert' >> '" + pem + "'";
-    if (system(command.c_str()) == 0) Pem_ = pem;
-  }
-  ~SelfSignedCertificate() {
-    if (Directory_.empty()) return;
-    unlink((Directory_ + "/server.pem").c_str());
-    unlink((Directory_ + "/server.pem.cert").c_str());
-    rmdir(Directory_.c_str());
-  }
-  const std::string& Pem() const { return Pem_; }
-
- private:
-  std::string Directory_;
-  std::string Pem_;
-};
-
-// The error a secure GET of the TLS server leaves when its send fails, 0 when it is sent.
-uint32_t SendSecurely(uint16_t port, uint32_t access) {
-  CurlHttpApi http{HttpTimeouts{2000, 2000, 2000}};
+// A secure GET of path on the TLS server: "sent: <error>" when the send
+// fails, otherwise the status code and the body.
+std::string GetSecurely(CurlHttpApi& http, uint16_t port, uint32_t access, const char* path) {
   HttpHandle client = http.Open(UserAgent, access);
   HttpHandle connection = http.Connect(client, "127.0.0.1", port);
-  HttpHandle request = http.OpenRequest(connection, "GET", "/bytes/10", HttpFlagSecure);
+  HttpHandle request = http.OpenRequest(connection, "GET", path, HttpFlagSecure);
   SetThreadLastError(0);
-  uint32_t error = http.SendRequest(request) ? 0 : ThreadLastError();
+  std::string result;
+  uint32_t status = 0;
+  if (!http.SendRequest(request)) {
+    result = "send: " + std::to_string(ThreadLastError());
+  } else if (http.ReceiveResponse(request) && http.QueryStatusCode(request, &status)) {
+    result = std::to_string(status) + " ";
+    char buffer[4096];
+    uint32_t read = 0;
+    while (http.ReadData(request, buffer, sizeof buffer, &read) && read > 0) result.append(buffer, read);
+  }
   http.CloseHandle(request);
   http.CloseHandle(connection);
   http.CloseHandle(client);
-  return error;
+  return result;
 }
 
-TEST(CurlHttpsTest, ACertificateThePlatformRejectsFailsTheSend) {
-  SelfSignedCertificate certificate;
-  if (certificate.Pem().empty()) GTEST_SKIP() << "the openssl tool is not installed";
-  ClearProxyEnvironment();
-  HttpTestServer server("", certificate.Pem());
-  ASSERT_NE(0, server.Port());
-  EXPECT_EQ(HttpError::SecureFailure, SendSecurely(server.Port(), HttpAccess::NoProxy));
+class CurlHttpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Certificate.ServerPem().empty()) GTEST_SKIP() << "the openssl tool is not installed";
+    ClearProxyEnvironment();
+    Server = std::make_unique<HttpTestServer>("", Certificate.ServerPem());
+    ASSERT_NE(0, Server->Port());
+    ASSERT_NE(0, Proxy.Port());
+  }
+  void TearDown() override { unsetenv("https_proxy"); }
 
+  HttpsTestCertificate Certificate;
+  std::unique_ptr<HttpTestServer> Server;
+  HttpTestServer Proxy;
+};
+
+TEST_F(CurlHttpsTest, ACertificateThePlatformRejectsFailsTheSend) {
+  CurlHttpApi http{HttpTimeouts{2000, 2000, 2000}};
+  const std::string rejected = "send: " + std::to_string(HttpError::SecureFailure);
+  EXPECT_EQ(rejected, GetSecurely(http, Server->Port(), HttpAccess::NoProxy, "/bytes/10"));
   // Through a proxy's tunnel too, and not only once the response is awaited.
-  HttpTestServer proxy;
-  ASSERT_NE(0, proxy.Port());
-  setenv("https_proxy", proxy.Url("").c_str(), 1);
-  EXPECT_EQ(HttpError::SecureFailure, SendSecurely(server.Port(), HttpAccess::DefaultProxy));
-  unsetenv("https_proxy");
+  setenv("https_proxy", Proxy.Url("").c_str(), 1);
+  EXPECT_EQ(rejected, GetSecurely(http, Server->Port(), HttpAccess::DefaultProxy, "/bytes/10"));
+}
+
+TEST_F(CurlHttpsTest, ATrustedServerAnswersDirectlyAndThroughATunnel) {
+  CurlHttpApi http{HttpTimeouts{2000, 2000, 2000}, Certificate.CertificatePem()};
+  EXPECT_EQ("200 " + Pattern(0, 10), GetSecurely(http, Server->Port(), HttpAccess::NoProxy, "/bytes/10"));
+  setenv("https_proxy", Proxy.Url("").c_str(), 1);
+  // The status is the server's, not the tunnel's.
+  EXPECT_EQ("404 status 404\n", GetSecurely(http, Server->Port(), HttpAccess::DefaultProxy, "/status/404"));
+  EXPECT_EQ("200 " + Pattern(0, 10), GetSecurely(http, Server->Port(), HttpAccess::DefaultProxy, "/bytes/10"));
 }
 
 }  // namespace

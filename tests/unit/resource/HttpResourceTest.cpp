@@ -9,6 +9,7 @@
 #include "resource/KVResource.h"
 #include "resource/KVResourceLoader.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/HttpsTestCertificate.h"
 #include "tests/unit/resource/ResourceTestEnvironment.h"
 
 namespace {
@@ -258,7 +259,17 @@ TEST_F(HttpResourceTest, OtherSendFailuresAreNotReDriven) {
   EXPECT_EQ(1u, quiet.Http.Calls(HttpOp::Open));
 }
 
-TEST_F(HttpResourceTest, AnHttpsUrlIsFetchedOverTls) {
+TEST_F(HttpResourceTest, AnHttpsUrlIsFetchedOverTlsFromItsPort) {
+  HttpsTestCertificate certificate;
+  if (certificate.ServerPem().empty()) GTEST_SKIP() << "the openssl tool is not installed";
+  HttpTestServer secure("", certificate.ServerPem());
+  ASSERT_NE(0, secure.Port());
+  ResourceTestEnvironment trusting(LogLevel::Normal, certificate.CertificatePem());
+  EXPECT_EQ(Pattern(10) + std::string(1, '\0'), LoadQuietly(trusting, secure.Url("/bytes/10")));
+  EXPECT_EQ(Lines{}, trusting.Lines());
+}
+
+TEST_F(HttpResourceTest, AnHttpsUrlOfAPlainServerFailsTheSend) {
   // The test server speaks plain HTTP, so the TLS handshake fails the send.
   ResourceTestEnvironment quiet(LogLevel::Normal);
   std::string url = "https://127.0.0.1:" + std::to_string(Server.Port()) + "/bytes/10";

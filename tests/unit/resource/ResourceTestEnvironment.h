@@ -26,7 +26,9 @@
 
 class ResourceTestEnvironment {
  public:
-  explicit ResourceTestEnvironment(int32_t logLevel = LogLevel::Debug) {
+  // trustedCertificates: a PEM file the HTTP client trusts besides the system's store.
+  explicit ResourceTestEnvironment(int32_t logLevel = LogLevel::Debug, const std::string& trustedCertificates = "")
+      : Curl(HttpTimeouts{2000, 2000, 400}, trustedCertificates) {
     Settings.LogLevel = logLevel;
     char program[] = "tesseld";
     char* argv[] = {program, nullptr};
@@ -60,7 +62,7 @@ class ResourceTestEnvironment {
   FakeNotesApi Fake;
   FaultInjectingNotesApi Notes{&Fake};
   PosixSystemApi System;
-  CurlHttpApi Curl{HttpTimeouts{2000, 2000, 400}};
+  CurlHttpApi Curl;
   FaultInjectingHttpApi Http{&Curl, &System};
 
  private:
