@@ -16,9 +16,8 @@ struct DxlElementKind {
   DxlNoteKind Kind;
 };
 
-// The element of that local name, or nullptr when it is no note element
-// ("note" is not among them: its class attribute names
-// it, see FindNoteClass).
+// The element of that local name, or nullptr when it is no note element.
+// "note" is not among them: its class attribute names its kind (FindNoteClass).
 const DxlElementKind* FindDxlElement(std::string_view localName);
 
 // The kind of a <note class='...'> element; nullptr for an unknown class.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/dxl/DxlMarkup.h"
 #include "engine/dxl/DxlSchedule.h"
 #include "engine/dxl/DxlValues.h"
 #include "engine/store/TextList.h"
@@ -70,48 +71,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-bool ParseUnid(std::string_view text, UniversalId* out) {
-  if (text.size() != 32) return false;
-  uint32_t words[4];
-  for (int w = 0; w < 4; ++w) {
-    uint32_t value = 0;
-    for (int i = 0; i < 8; ++i) {
-      char c = text[w * 8 + i];
-      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-      if (digit < 0) return false;
-      value = (value << 4) | static_cast<uint32_t>(digit);
-    }
-    words[w] = value;
-  }
-  // The text is the File part then the Note part, each high word first.
-  out->File[1] = words[0];
-  out->File[0] = words[1];
-  out->Note[1] = words[2];
-  out->Note[0] = words[3];
-  return true;
-}
-
-void AppendEscaped(std::string* out, std::string_view text, bool attribute) {
-  for (char c : text) {
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '"':
-        if (attribute) *out += "&quot;"; else *out += c;
-        break;
-      case '\n':
-        if (attribute) *out += "&#10;"; else *out += c;
-        break;
-      case '\r': *out += "&#13;"; break;
-      case '\t':
-        if (attribute) *out += "&#9;"; else *out += c;
-        break;
-      default: *out += c;
-    }
-  }
 }
 
 std::vector<unsigned char> Bytes(std::string_view text) {
@@ -297,7 +256,7 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
         if (name == "noteinfo") {
           std::string unid = Attribute("unid");
           if (!unid.empty()) {
-            if (ParseUnid(unid, &Note_->Unid))
+            if (ParseDxlUnid(unid, &Note_->Unid))
               Note_->HasUnid = true;
             else
               Error(at, "the universal ID '%s' is not 32 hexadecimal digits", unid.c_str());
@@ -394,7 +353,7 @@ void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
     Buffer_ += ' ';
     Buffer_ += Cv(xmlTextReaderConstName(Reader_));
     Buffer_ += "=\"";
-    AppendEscaped(&Buffer_, Cv(xmlTextReaderConstValue(Reader_)), true);
+    AppendMarkupText(&Buffer_, Cv(xmlTextReaderConstValue(Reader_)), true);
     Buffer_ += '"';
   }
   xmlTextReaderMoveToElement(Reader_);
@@ -419,7 +378,7 @@ void Parser::Characters(std::string_view text, bool cdata) {
         Buffer_ += text;
         Buffer_ += "]]>";
       } else {
-        AppendEscaped(&Buffer_, text, false);
+        AppendMarkupText(&Buffer_, text, false);
       }
       break;
     case Role::Ignore:

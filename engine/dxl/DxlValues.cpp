@@ -146,6 +146,27 @@ bool ParseHex16(std::string_view text, uint16_t* out) {
   return true;
 }
 
+bool ParseDxlUnid(std::string_view text, UniversalId* out) {
+  if (text.size() != 32) return false;
+  uint32_t words[4];
+  for (int w = 0; w < 4; ++w) {
+    uint32_t value = 0;
+    for (int i = 0; i < 8; ++i) {
+      char c = text[w * 8 + i];
+      int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (digit < 0) return false;
+      value = (value << 4) | static_cast<uint32_t>(digit);
+    }
+    words[w] = value;
+  }
+  // The text is the File part then the Note part, each high word first.
+  out->File[1] = words[0];
+  out->File[0] = words[1];
+  out->Note[1] = words[2];
+  out->Note[0] = words[3];
+  return true;
+}
+
 void AppendNumber(std::vector<unsigned char>* value, double number) {
   uint64_t bits = 0;
   memcpy(&bits, &number, sizeof(bits));

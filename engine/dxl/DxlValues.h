@@ -22,6 +22,9 @@ bool ParseDxlNumber(std::string_view text, double* out);
 // whitespace allowed. False when it is not a valid date and time.
 bool ParseDxlDateTime(std::string_view text, TimeDate* out);
 
+// 32 hexadecimal digits: the File part then the Note part, each high word first.
+bool ParseDxlUnid(std::string_view text, UniversalId* out);
+
 // "1F" or "0x1F": a 16-bit hexadecimal number.
 bool ParseHex16(std::string_view text, uint16_t* out);
 
