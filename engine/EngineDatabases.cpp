@@ -121,9 +121,6 @@ NotesStatus Engine::OpenDatabaseHandle(const char* path, bool serverRules, DbHan
     object->Build = db->BuildNumber(&build) == 0 ? build : 0;
   }
   object->Store = db;
-  object->Server = where.Server;
-  object->File = where.File;
-  object->DataDir = where.DataDir;
   *out = State_->Handles.Add(std::move(object));
   return 0;
 }

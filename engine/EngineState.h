@@ -19,11 +19,8 @@
 class DbObject : public HandleObject {
  public:
   std::shared_ptr<store::Database> Store;
-  std::string Path;     // as DbPath gives it: the network path, or the relative path when local
-  std::string Server;   // canonical server name; empty when local
-  std::string File;     // the path relative to the data directory that holds it
-  std::string DataDir;  // that data directory (the server's for a remote open)
-  uint16_t Build = 0;   // build number the serving engine reports
+  std::string Path;    // as DbPath gives it: the network path, or the relative path when local
+  uint16_t Build = 0;  // build number the serving engine reports
 };
 
 // An ACL being put together in memory (AclCreate .. AclStore, MemFree).
