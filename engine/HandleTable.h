@@ -47,14 +47,6 @@ class HandleTable {
   }
   // Removes a handle and gives its object back (nullptr if unknown).
   std::unique_ptr<HandleObject> Remove(NotesHandle handle);
-  // Every handle whose object is of kind T, in handle order.
-  template <class T>
-  std::vector<NotesHandle> HandlesOf() const {
-    std::vector<NotesHandle> out;
-    for (const auto& [h, object] : Objects_)
-      if (dynamic_cast<T*>(object.get()) != nullptr) out.push_back(h);
-    return out;
-  }
   size_t Count() const { return Objects_.size(); }
   size_t MemoryCount() const;
   // Destroys every object, newest first, so notes go before their databases.
