@@ -16,8 +16,7 @@
 class EngineTestBed : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/tesseld-engine-XXXXXX";
+    std::string pattern = (std::filesystem::temp_directory_path() / "tesseld-engine-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     Root = std::filesystem::canonical(pattern).string();
     DataDir = Root + "/data";
