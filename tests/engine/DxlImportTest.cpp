@@ -48,6 +48,30 @@ TEST_F(DxlImportTest, EveryDesignElementGivesItsClassTitleAndFlags) {
   }
 }
 
+TEST_F(DxlImportTest, NoteElementsTakeTheirClassFromTheAttribute) {
+  const struct {
+    const char* Class;
+    uint16_t NoteClass;
+  } cases[] = {{"form", 0x0004},  {"view", 0x0008},      {"filter", 0x0200},     {"field", 0x0400},
+               {"icon", 0x0010},  {"helpindex", 0x0080}, {"replformula", 0x0800}, {"document", 0x0001}};
+  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 6, 1), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Class);
+    ASSERT_EQ(Import(std::string("<note class='") + c.Class + "'><item name='Tag'><text>" + c.Class +
+                     "</text></item></note>"),
+              0);
+    EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+  }
+  auto notes = ImportedNotes();
+  ASSERT_EQ(notes.size(), std::size(cases));
+  for (size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(Text(notes[i], "Tag"), cases[i].Class);
+    EXPECT_EQ(notes[i].Class, cases[i].NoteClass) << cases[i].Class;
+    // A generic note has only the items of the document.
+    EXPECT_EQ(notes[i].Items.size(), 1u) << cases[i].Class;
+  }
+}
+
 TEST_F(DxlImportTest, AboutAndUsingDocumentsTakeTheirSpecialNotes) {
   ASSERT_EQ(Import("<helpaboutdocument><item name='Body'><text>first</text></item></helpaboutdocument>"), 0);
   NoteId first = 0;
