@@ -96,13 +96,14 @@ HttpHandle CurlHttpApi::OpenRequest(HttpHandle connection, const char* verb, con
     SetThreadLastError(HttpError::InvalidParameter);
     return 0;
   }
-  std::string object = EscapeObjectName(path, (flags & HttpFlagEscapePercent) != 0);
-  if (object.empty() || object[0] != '/') object.insert(0, "/");
+  std::string object(path[0] == '/' ? "" : "/");
+  object.append(EscapeObjectName(path, (flags & HttpFlagEscapePercent) != 0));
   // A literal IPv6 address keeps (or gets) its brackets in the URL.
   bool bareIpv6 = owner->Host.find(':') != std::string::npos && owner->Host[0] != '[';
   TransferSettings settings;
-  settings.Url = std::string((flags & HttpFlagSecure) != 0 ? "https://" : "http://") + (bareIpv6 ? "[" : "") +
-                 owner->Host + (bareIpv6 ? "]" : "") + ":" + std::to_string(owner->Port) + object;
+  settings.Url.append((flags & HttpFlagSecure) != 0 ? "https://" : "http://");
+  settings.Url.append(bareIpv6 ? "[" : "").append(owner->Host).append(bareIpv6 ? "]" : "");
+  settings.Url.append(":").append(std::to_string(owner->Port)).append(object);
   settings.UserAgent = owner->UserAgent;
   settings.NoProxy = owner->NoProxy;
   settings.Timeouts = Timeouts_;
