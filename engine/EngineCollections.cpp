@@ -91,7 +91,7 @@ NotesStatus Engine::CollectionStatistics(CollectionHandle collection, MemHandle*
   if (c == nullptr) return EngineErr::InvalidHandle;
   if (out == nullptr) return EngineErr::InvalidArgument;
   std::vector<unsigned char> bytes;
-  for (uint32_t v : {c->Documents, uint32_t(c->Entries.size())})
+  for (uint32_t v : {c->Documents(), uint32_t(c->Entries.size())})
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(v >> shift));
   *out = State_->Handles.Add(std::make_unique<MemBlock>(std::move(bytes)));
   return 0;

@@ -60,7 +60,7 @@ NotesStatus Engine::DesignFindNote(DbHandle db, const char* name, uint16_t noteC
   NotesStatus status = collection::DesignIndexDropped(store, &dropped);
   if (status != 0) return status;
   if (dropped) return ScanForDesignNote(store, folded, noteClass, out);
-  status = collection::RefreshDesignIndex(store);
+  status = collection::RefreshDesignIndex(store, nullptr);
   std::vector<collection::DesignRow> rows;
   if (status == 0) status = collection::FindDesignRows(store, folded, false, &rows);
   if (status != 0) return status;

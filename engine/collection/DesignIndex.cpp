@@ -18,42 +18,39 @@ constexpr const char* DroppedValue = "dropped";
 
 // The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
 // The triggers avoid INSERT OR IGNORE: a writer's own conflict clause (an
-// upsert's) would override it. design_clock counts changes, rolled back
-// with them, so that a collection sees a rollback too.
+// upsert's) would override it. design_state holds a random token that every
+// change of the index rows replaces; a rollback brings back an older token,
+// never the one a collection read after the rolled-back change.
 constexpr const char* InstallSql = R"(
-CREATE TABLE IF NOT EXISTS design_index(
+CREATE TABLE design_index(
   key TEXT NOT NULL,
   note INTEGER NOT NULL,
   class INTEGER NOT NULL,
   title TEXT NOT NULL,
   PRIMARY KEY(key, note)) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS design_index_by_note ON design_index(note);
-CREATE TABLE IF NOT EXISTS design_queue(note INTEGER PRIMARY KEY);
-CREATE TABLE IF NOT EXISTS design_clock(id INTEGER PRIMARY KEY CHECK(id = 1), ticks INTEGER NOT NULL);
-INSERT INTO design_clock SELECT 1, 0 WHERE NOT EXISTS (SELECT 1 FROM design_clock);
-CREATE TRIGGER IF NOT EXISTS design_queue_insert AFTER INSERT ON notes
+CREATE INDEX design_index_by_note ON design_index(note);
+CREATE TABLE design_queue(note INTEGER PRIMARY KEY);
+CREATE TABLE design_state(id INTEGER PRIMARY KEY CHECK(id = 1), token INTEGER NOT NULL);
+INSERT INTO design_state VALUES(1, 0);
+CREATE TRIGGER design_queue_insert AFTER INSERT ON notes
   WHEN (NEW.class & 0x7F9E) != 0
   BEGIN
     INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
-    UPDATE design_clock SET ticks = ticks + 1;
   END;
-CREATE TRIGGER IF NOT EXISTS design_queue_update AFTER UPDATE ON notes
+CREATE TRIGGER design_queue_update AFTER UPDATE ON notes
   WHEN ((NEW.class | OLD.class) & 0x7F9E) != 0
   BEGIN
     INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
     INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
-    UPDATE design_clock SET ticks = ticks + 1;
   END;
-CREATE TRIGGER IF NOT EXISTS design_queue_delete AFTER DELETE ON notes
+CREATE TRIGGER design_queue_delete AFTER DELETE ON notes
   WHEN (OLD.class & 0x7F9E) != 0
   BEGIN
     INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
-    UPDATE design_clock SET ticks = ticks + 1;
   END;
-DELETE FROM design_index;
-DELETE FROM design_queue;
 INSERT INTO design_queue SELECT id FROM notes WHERE (class & 0x7F9E) != 0;
 )";
+
 
 constexpr const char* DropSql = R"(
 DROP TRIGGER IF EXISTS design_queue_insert;
@@ -61,7 +58,7 @@ DROP TRIGGER IF EXISTS design_queue_update;
 DROP TRIGGER IF EXISTS design_queue_delete;
 DROP TABLE IF EXISTS design_index;
 DROP TABLE IF EXISTS design_queue;
-DROP TABLE IF EXISTS design_clock;
+DROP TABLE IF EXISTS design_state;
 )";
 
 NotesStatus Exec(store::Database& db, const char* sql) {
@@ -69,12 +66,15 @@ NotesStatus Exec(store::Database& db, const char* sql) {
 }
 
 bool Installed(store::Database& db) {
-  Statement probe(db.Handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'design_index'");
-  return probe.Step() == SQLITE_ROW;
+  Statement probe(db.Handle(),
+                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('design_index', 'design_state')");
+  return probe.Step() == SQLITE_ROW && probe.Int(0) == 2;
 }
 
+// Whatever an earlier layout left is replaced whole.
 NotesStatus Install(store::Database& db) {
-  NotesStatus status = Exec(db, InstallSql);
+  NotesStatus status = Exec(db, DropSql);
+  if (status == 0) status = Exec(db, InstallSql);
   if (status == 0) status = db.SetMeta(DroppedKey, {});
   return status;
 }
@@ -97,20 +97,33 @@ NotesStatus IndexNote(store::Database& db, NoteId id) {
   return 0;
 }
 
-NotesStatus ProcessQueue(store::Database& db) {
-  std::vector<NoteId> queued;
+NotesStatus ReadToken(store::Database& db, int64_t* out) {
+  Statement token(db.Handle(), "SELECT token FROM design_state");
+  if (token.Step() != SQLITE_ROW) return EngineErr::StoreIo;
+  *out = token.Int(0);
+  return 0;
+}
+
+bool QueueEmpty(store::Database& db) {
+  Statement pending(db.Handle(), "SELECT 1 FROM design_queue LIMIT 1");
+  return pending.Step() == SQLITE_DONE;
+}
+
+// Re-indexes the queued notes into *changed and renews the token.
+NotesStatus ProcessQueue(store::Database& db, std::vector<NoteId>* changed) {
+  changed->clear();
   {
     Statement list(db.Handle(), "SELECT note FROM design_queue ORDER BY note");
     int rc;
-    while ((rc = list.Step()) == SQLITE_ROW) queued.push_back(NoteId(list.Int(0)));
+    while ((rc = list.Step()) == SQLITE_ROW) changed->push_back(NoteId(list.Int(0)));
     if (rc != SQLITE_DONE) return EngineErr::StoreIo;
   }
-  if (queued.empty()) return 0;
-  for (NoteId id : queued) {
+  if (changed->empty()) return 0;
+  for (NoteId id : *changed) {
     NotesStatus status = IndexNote(db, id);
     if (status != 0) return status;
   }
-  return Exec(db, "DELETE FROM design_queue");
+  return Exec(db, "DELETE FROM design_queue; UPDATE design_state SET token = random();");
 }
 
 // The smallest text above every text that begins with prefix; false when
@@ -186,8 +199,10 @@ NotesStatus DesignIndexDropped(store::Database& db, bool* dropped) {
 NotesStatus CreateDesignIndex(store::Database& db) {
   store::WriteScope scope(db);
   if (scope.Status() != 0) return scope.Status();
+  std::vector<NoteId> changed;
   NotesStatus status = Install(db);
-  if (status == 0) status = ProcessQueue(db);
+  if (status == 0) status = ProcessQueue(db, &changed);
+  if (status == 0) status = Exec(db, "UPDATE design_state SET token = random()");
   return status == 0 ? scope.Commit() : status;
 }
 
@@ -202,23 +217,32 @@ NotesStatus DropDesignIndex(store::Database& db) {
   return status == 0 ? scope.Commit() : status;
 }
 
-NotesStatus RefreshDesignIndex(store::Database& db) {
-  if (!Installed(db)) return CreateDesignIndex(db);
-  {
-    Statement pending(db.Handle(), "SELECT 1 FROM design_queue LIMIT 1");
-    int rc = pending.Step();
-    if (rc == SQLITE_DONE) return 0;
-    if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+NotesStatus RefreshDesignIndex(store::Database& db, DesignRefresh* out) {
+  DesignRefresh refresh;
+  NotesStatus status;
+  if (!Installed(db)) {
+    status = CreateDesignIndex(db);
+    if (status == 0) status = ReadToken(db, &refresh.After);
+    refresh.Rebuilt = true;
+  } else if (QueueEmpty(db)) {
+    status = ReadToken(db, &refresh.Before);
+    refresh.After = refresh.Before;
+  } else {
+    store::WriteScope scope(db);
+    status = scope.Status();
+    if (status == 0) status = ReadToken(db, &refresh.Before);
+    if (status == 0) status = ProcessQueue(db, &refresh.Changed);
+    if (status == 0) status = ReadToken(db, &refresh.After);
+    if (status == 0) status = scope.Commit();
   }
-  store::WriteScope scope(db);
-  if (scope.Status() != 0) return scope.Status();
-  NotesStatus status = ProcessQueue(db);
-  return status == 0 ? scope.Commit() : status;
+  if (status == 0 && out != nullptr) *out = std::move(refresh);
+  return status;
 }
 
-int64_t DesignClock(store::Database& db) {
-  Statement clock(db.Handle(), "SELECT ticks FROM design_clock");
-  return clock.Step() == SQLITE_ROW ? clock.Int(0) : -1;
+NotesStatus ReadDesignRowsOf(store::Database& db, NoteId id, std::vector<DesignRow>* out) {
+  Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index WHERE note = ? ORDER BY key");
+  query.Bind(1, int64_t(id));
+  return ReadRows(query, out);
 }
 
 NotesStatus ReadDesignRows(store::Database& db, std::vector<DesignRow>* out) {

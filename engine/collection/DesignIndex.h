@@ -43,14 +43,22 @@ NotesStatus DesignIndexDropped(store::Database& db, bool* dropped);
 NotesStatus CreateDesignIndex(store::Database& db);
 // Removes the index and marks it dropped.
 NotesStatus DropDesignIndex(store::Database& db);
-// Re-indexes the queued notes; installs the index in a file that never had
-// one. Must not be called on a dropped index.
-NotesStatus RefreshDesignIndex(store::Database& db);
-// The count of design note changes, which a rollback takes back with them;
-// -1 without an index.
-int64_t DesignClock(store::Database& db);
+// What a refresh did: the index's token before and after (a token names
+// one state of the index rows), and the notes it re-indexed; or that it
+// built the index whole.
+struct DesignRefresh {
+  int64_t Before = 0;
+  int64_t After = 0;
+  bool Rebuilt = false;
+  std::vector<NoteId> Changed;
+};
+// Re-indexes the queued notes; installs and builds the index in a file that
+// never had one. Must not be called on a dropped index. out may be null.
+NotesStatus RefreshDesignIndex(store::Database& db, DesignRefresh* out);
 // Every row in collection order (key, then note ID).
 NotesStatus ReadDesignRows(store::Database& db, std::vector<DesignRow>* out);
+// The rows of one note.
+NotesStatus ReadDesignRowsOf(store::Database& db, NoteId id, std::vector<DesignRow>* out);
 // The rows whose key equals folded key, or begins with it when partial.
 NotesStatus FindDesignRows(store::Database& db, std::string_view key, bool partial, std::vector<DesignRow>* out);
 

@@ -1,70 +1,87 @@
 #include "engine/collection/OpenCollection.h"
 
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <unordered_set>
 
 #include "engine/collection/DesignIndex.h"
 #include "engine/collection/ViewEntries.h"
-#include "engine/store/StoreStatement.h"
 
 namespace collection {
 
 namespace {
 
-// Commits by other connections to the file, as SQLite counts them.
-int64_t DataVersion(store::Database& db) {
-  store::Statement version(db.Handle(), "PRAGMA data_version");
-  return version.Step() == SQLITE_ROW ? version.Int(0) : -1;
+Entry DesignEntry(DesignRow& row) {
+  Entry e;
+  e.Key = std::move(row.Key);
+  e.Id = row.Id;
+  e.Class = row.Class;
+  e.Summary.push_back({"$TITLE", ItemType::Text, std::vector<unsigned char>(row.Title.begin(), row.Title.end())});
+  return e;
 }
 
-NotesStatus LoadDesign(store::Database& db, std::vector<Entry>* out) {
-  NotesStatus status = RefreshDesignIndex(db);
-  std::vector<DesignRow> rows;
-  if (status == 0) status = ReadDesignRows(db, &rows);
-  if (status != 0) return status;
-  out->clear();
-  out->reserve(rows.size());
-  for (DesignRow& row : rows) {
-    Entry e;
-    e.Key = std::move(row.Key);
-    e.Id = row.Id;
-    e.Class = row.Class;
-    e.Summary.push_back({"$TITLE", ItemType::Text, std::vector<unsigned char>(row.Title.begin(), row.Title.end())});
-    out->push_back(std::move(e));
-  }
-  return 0;
-}
+bool Before(const Entry& a, const Entry& b) { return a.Key != b.Key ? a.Key < b.Key : a.Id < b.Id; }
 
 }  // namespace
 
-OpenCollection::Stamp OpenCollection::Current() const {
-  Stamp s;
-  s.Changes = sqlite3_total_changes64(DataStore->Handle());
-  s.Version = DataVersion(*DataStore);
-  s.Clock = DesignClock(*DataStore);
-  return s;
+void OpenCollection::CountNotes() {
+  EntriesOfNote_.clear();
+  for (const Entry& e : Entries) ++EntriesOfNote_[e.Id];
 }
 
-NotesStatus OpenCollection::Load() {
-  std::vector<Entry> entries;
-  NotesStatus status;
-  if (ViewNote == 0) {
-    status = LoadDesign(*DataStore, &entries);
-  } else {
-    store::StoredNote view;
-    status = ViewStore->ReadNote(ViewNote, &view);
-    if (status == 0) status = BuildViewEntries(view, *DataStore, &entries);
-  }
+NotesStatus OpenCollection::LoadDesign() {
+  DesignRefresh refresh;
+  std::vector<DesignRow> rows;
+  NotesStatus status = RefreshDesignIndex(*DataStore, &refresh);
+  if (status == 0) status = ReadDesignRows(*DataStore, &rows);
   if (status != 0) return status;
-  std::unordered_set<NoteId> notes;
-  for (const Entry& e : entries) notes.insert(e.Id);
+  std::vector<Entry> entries;
+  entries.reserve(rows.size());
+  for (DesignRow& row : rows) entries.push_back(DesignEntry(row));
   Entries = std::move(entries);
-  Documents = uint32_t(notes.size());
-  if (ViewNote == 0) Loaded_ = Current();
+  Token_ = refresh.After;
+  CountNotes();
   return 0;
 }
 
-NotesStatus OpenCollection::Update() { return ViewNote == 0 && Current() == Loaded_ ? 0 : Load(); }
+NotesStatus OpenCollection::PatchDesign(const std::vector<NoteId>& changed) {
+  std::vector<Entry> added;
+  for (NoteId id : changed) {
+    std::vector<DesignRow> rows;
+    NotesStatus status = ReadDesignRowsOf(*DataStore, id, &rows);
+    if (status != 0) return status;
+    for (DesignRow& row : rows) added.push_back(DesignEntry(row));
+  }
+  std::unordered_set<NoteId> gone(changed.begin(), changed.end());
+  std::erase_if(Entries, [&](const Entry& e) { return gone.count(e.Id) != 0; });
+  for (NoteId id : changed) EntriesOfNote_.erase(id);
+  for (Entry& e : added) {
+    ++EntriesOfNote_[e.Id];
+    Entries.insert(std::upper_bound(Entries.begin(), Entries.end(), e, Before), std::move(e));
+  }
+  return 0;
+}
+
+NotesStatus OpenCollection::Load() {
+  if (ViewNote == 0) return LoadDesign();
+  store::StoredNote view;
+  std::vector<Entry> entries;
+  NotesStatus status = ViewStore->ReadNote(ViewNote, &view);
+  if (status == 0) status = BuildViewEntries(view, *DataStore, &entries);
+  if (status != 0) return status;
+  Entries = std::move(entries);
+  CountNotes();
+  return 0;
+}
+
+NotesStatus OpenCollection::Update() {
+  if (ViewNote != 0) return Load();
+  DesignRefresh refresh;
+  NotesStatus status = RefreshDesignIndex(*DataStore, &refresh);
+  if (status != 0) return status;
+  if (refresh.Rebuilt || refresh.Before != Token_) return LoadDesign();
+  if (!refresh.Changed.empty()) status = PatchDesign(refresh.Changed);
+  if (status == 0) Token_ = refresh.After;
+  return status;
+}
 
 }  // namespace collection

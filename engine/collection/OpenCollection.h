@@ -1,11 +1,15 @@
 // An open collection: the design collection of a database, or a view's
 // collection over a database's documents. It holds its entries in memory,
 // read when it opens and on an update, so that finds and reads cost no
-// query. The design collection reads again only when the file changed.
+// query. The design collection's update takes in only the notes the index
+// re-indexed, as long as the index is still in the state it last read;
+// otherwise (another handle or process changed it, or a rollback took a
+// change back) it reads the whole index again.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/HandleTable.h"
@@ -21,22 +25,21 @@ class OpenCollection : public HandleObject {
   std::shared_ptr<store::Database> DataStore;
   NoteId ViewNote = 0;
   std::vector<Entry> Entries;
-  uint32_t Documents = 0;  // distinct notes among the entries
 
+  // Distinct notes among the entries.
+  uint32_t Documents() const { return uint32_t(EntriesOfNote_.size()); }
   // Reads the entries afresh (the design index refreshed first).
   NotesStatus Load();
-  // Loads a view again; the design collection when its file changed.
+  // Brings the entries up to date with the files.
   NotesStatus Update();
 
  private:
-  // What tells that a file changed: this connection's writes, other
-  // connections' commits, and the design changes a rollback takes back.
-  struct Stamp {
-    int64_t Changes = -1, Version = -1, Clock = -1;
-    bool operator==(const Stamp&) const = default;
-  };
-  Stamp Current() const;
-  Stamp Loaded_;
+  NotesStatus LoadDesign();
+  NotesStatus PatchDesign(const std::vector<NoteId>& changed);
+  void CountNotes();
+
+  int64_t Token_ = 0;  // the design index state the entries show
+  std::unordered_map<NoteId, uint32_t> EntriesOfNote_;
 };
 
 }  // namespace collection

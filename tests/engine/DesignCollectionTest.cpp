@@ -153,6 +153,32 @@ TEST_F(DesignCollectionTest, ARolledBackNoteLeavesTheCollectionAfterTheNextUpdat
   Notes.CollectionClose(c);
 }
 
+TEST_F(DesignCollectionTest, TwoOpenCollectionsAgreeWhicheverUpdatesFirst) {
+  Save(NoteClass::Form, "Alpha|Zulu");
+  CollectionHandle a = Open(), b = Open();
+  NoteId mid = Save(NoteClass::View, "Mid|Beta");
+  Save(NoteClass::Form, "Omega");
+  auto everything = [&](CollectionHandle c) { return ReadFrom(c, CollectionPosition{0}, 1, 1000); };
+  ASSERT_EQ(Notes.CollectionUpdate(a), 0);
+  ASSERT_EQ(Notes.CollectionUpdate(b), 0);
+  EXPECT_EQ(Matches(b, "beta"), (std::vector<Read>{{mid, NoteClass::View}}));
+  EXPECT_EQ(everything(a), everything(b));
+  EXPECT_EQ(Documents(a), 4u);
+  EXPECT_EQ(Documents(b), 4u);
+
+  ASSERT_EQ(Notes.NoteDelete(Db, mid, 0), 0);
+  ASSERT_EQ(Notes.CollectionUpdate(b), 0);
+  ASSERT_EQ(Notes.CollectionUpdate(a), 0);
+  for (CollectionHandle c : {a, b}) {
+    EXPECT_TRUE(Matches(c, "mid").empty());
+    EXPECT_TRUE(Matches(c, "beta").empty());
+    EXPECT_EQ(Documents(c), 3u);
+  }
+  EXPECT_EQ(everything(a), everything(b));
+  Notes.CollectionClose(a);
+  Notes.CollectionClose(b);
+}
+
 TEST_F(DesignCollectionTest, AMissingCollectionNoteFailsTheOpenUntilANewOneIsSaved) {
   NoteId form = Save(NoteClass::Form, "Main");
   ASSERT_EQ(Notes.NoteDelete(Db, SpecialNote::DesignCollection, 0), 0);
