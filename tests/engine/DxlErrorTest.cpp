@@ -58,7 +58,7 @@ TEST_F(DxlErrorTest, EachFaultIsLoggedWithItsPlace) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.Dxl);
-    EXPECT_EQ(Import(c.Dxl), c.Status);
+    EXPECT_EQ(StatusCode(Import(c.Dxl)), c.Status);
     EXPECT_TRUE(Notes.DXLImporterLoggedError(Importer));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{c.Line, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}));
   }
@@ -93,7 +93,7 @@ TEST_F(DxlErrorTest, ALaterImportStartsWithAnEmptyLog) {
 uint32_t Overrun(unsigned char*, uint32_t length, void*) { return length + 1; }
 
 TEST_F(DxlErrorTest, ACallbackThatReturnsTooMuchFailsTheImport) {
-  EXPECT_EQ(Notes.DXLImport(Importer, &Overrun, Db, nullptr), DxlErr::Unreadable);
+  EXPECT_EQ(StatusCode(Notes.DXLImport(Importer, &Overrun, Db, nullptr)), DxlErr::Unreadable);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "Error at line 1, column 1: the read callback returned more bytes than were asked for",
                             "Imported 0 notes (0 replaced), 1 errors, 0 warnings.",

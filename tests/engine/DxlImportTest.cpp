@@ -327,11 +327,11 @@ TEST_F(DxlImportTest, PropertiesTakeOnlyTheirValues) {
                {6, 1, 0}, {7, 0, 0},  {7, 1, DxlErr::Property}, {8, 0, 0}, {9, 1, 0}, {9, -1, DxlErr::Property},
                {11, 0, DxlErr::Property}, {1, 0, DxlErr::Property}, {12, 0, DxlErr::Property}};
   for (const Case& c : cases)
-    EXPECT_EQ(Notes.DXLSetImporterProperty(Importer, c.Property, c.Value), c.Status)
+    EXPECT_EQ(StatusCode(Notes.DXLSetImporterProperty(Importer, c.Property, c.Value)), c.Status)
         << c.Property << "=" << c.Value;
   MemHandle block = 0;
-  EXPECT_EQ(Notes.DXLGetImporterProperty(Importer, 2, &block), DxlErr::Property);
-  EXPECT_EQ(Notes.DXLSetImporterProperty(Importer + 1000, 2, 6), EngineErr::InvalidHandle);
+  EXPECT_EQ(StatusCode(Notes.DXLGetImporterProperty(Importer, 2, &block)), DxlErr::Property);
+  EXPECT_EQ(StatusCode(Notes.DXLSetImporterProperty(Importer + 1000, 2, 6)), EngineErr::InvalidHandle);
   EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer + 1000));
   char text[200];
   EXPECT_GT(Notes.ErrorText(DxlErr::Property, text, sizeof(text)), 0);

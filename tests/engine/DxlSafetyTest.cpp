@@ -66,7 +66,7 @@ TEST_F(DxlSafetyTest, EntityDeclarationsAreRefusedBeforeTheParserSeesThem) {
   };
   for (const std::string& dxl : cases) {
     SCOPED_TRACE(dxl);
-    EXPECT_EQ(Import(dxl, 7), DxlErr::Unreadable);
+    EXPECT_EQ(StatusCode(Import(dxl, 7)), DxlErr::Unreadable);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{
                               "Error at line 2, column 16: a document type declaration with an internal subset is "
                               "not accepted",
@@ -86,7 +86,7 @@ TEST_F(DxlSafetyTest, BillionLaughsEndsAtOnce) {
     dxl += "'>\n";
   }
   dxl += "]>\n<form name='&lol9;'><item name='T'><text>&lol9;</text></item></form>\n";
-  EXPECT_EQ(Import(dxl), DxlErr::Unreadable);
+  EXPECT_EQ(StatusCode(Import(dxl)), DxlErr::Unreadable);
   EXPECT_EQ(LogLines().front(),
             "Error at line 2, column 16: a document type declaration with an internal subset is not accepted");
   EXPECT_TRUE(ImportedNotes().empty());

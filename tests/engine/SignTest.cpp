@@ -70,7 +70,7 @@ TEST_F(SignTest, UserIdIsPrivateAndKeptOnASecondInit) {
   ASSERT_EQ(CreateUserKeyPair(DataDir, Jane), 0);
   EXPECT_EQ(FileText(DataDir + "/user.id"), key);
   EXPECT_EQ(FileText(DataDir + "/signers.keys"), signers);
-  EXPECT_EQ(CreateUserKeyPair(DataDir, ""), SignErr::NoUser);
+  EXPECT_EQ(StatusCode(CreateUserKeyPair(DataDir, "")), SignErr::NoUser);
 }
 
 TEST_F(SignTest, SignedNoteVerifiesWithItsSigner) {
@@ -160,10 +160,10 @@ TEST_F(SignTest, SigningNeedsANamedUserAndTheirId) {
   NoteHandle note = 0;
   ASSERT_EQ(Notes.NoteCreate(Db, &note), 0);
   ASSERT_EQ(remove((DataDir + "/user.id").c_str()), 0);
-  EXPECT_EQ(Notes.NoteSign(note), SignErr::NoKey);
+  EXPECT_EQ(StatusCode(Notes.NoteSign(note)), SignErr::NoKey);
   ASSERT_TRUE(Notes.WriteSetting("UserName", ""));
-  EXPECT_EQ(Notes.NoteSign(note), SignErr::NoUser);
-  EXPECT_EQ(Notes.NoteSign(note + 1000), EngineErr::InvalidHandle);
+  EXPECT_EQ(StatusCode(Notes.NoteSign(note)), SignErr::NoUser);
+  EXPECT_EQ(StatusCode(Notes.NoteSign(note + 1000)), EngineErr::InvalidHandle);
   char text[200];
   for (NotesStatus code : {SignErr::NoUser, SignErr::NoKey, SignErr::Crypto, SignErr::KeyStore})
     EXPECT_GT(Notes.ErrorText(code, text, sizeof(text)), 0) << code;
