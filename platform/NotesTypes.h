@@ -86,6 +86,10 @@ constexpr uint16_t Raw = 0x0001;         // raw bytes (composite, bitmaps and th
 constexpr uint16_t ItemFlagSign = 0x0001;
 constexpr uint16_t ItemFlagSeal = 0x0002;
 constexpr uint16_t ItemFlagSummary = 0x0004;
+constexpr uint16_t ItemFlagReadWriters = 0x0020;  // an authors item
+constexpr uint16_t ItemFlagNames = 0x0040;
+constexpr uint16_t ItemFlagProtected = 0x0200;
+constexpr uint16_t ItemFlagReaders = 0x0400;
 
 // Note header fields, for NotesApi::NoteGetInfo and NoteSetInfo.
 enum class NoteField : uint16_t {

@@ -16,12 +16,6 @@
 
 namespace {
 
-// Item flags besides the three of the platform's shared types.
-constexpr uint16_t ItemFlagReadWriters = 0x0020;
-constexpr uint16_t ItemFlagNames = 0x0040;
-constexpr uint16_t ItemFlagProtected = 0x0200;
-constexpr uint16_t ItemFlagReaders = 0x0400;
-
 // What an open element is to the parser.
 enum class Role {
   Database,

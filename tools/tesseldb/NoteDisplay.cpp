@@ -110,8 +110,8 @@ std::string ItemFlagsText(uint16_t flags) {
     uint16_t Bit;
     const char* Name;
   } Names[] = {{ItemFlagSummary, "summary"}, {ItemFlagSign, "sign"},       {ItemFlagSeal, "seal"},
-               {0x0020, "authors"},          {0x0040, "names"},            {0x0200, "protected"},
-               {0x0400, "readers"}};
+               {ItemFlagReadWriters, "authors"}, {ItemFlagNames, "names"},   {ItemFlagProtected, "protected"},
+               {ItemFlagReaders, "readers"}};
   std::string out;
   uint16_t rest = flags;
   for (const auto& n : Names) {
