@@ -171,7 +171,7 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
     if (Input_.Refused())
       Log_.Error(Input_.RefusedAt(), "a document type declaration with an internal subset is not accepted");
     else
-      Log_.Error(DxlPosition{}, Input_.BytesRead() == 0 ? "the input is empty" : "the input could not be read");
+      Log_.Error(DxlPosition{}, "%s", Input_.BytesRead() == 0 ? "the input is empty" : "the input could not be read");
     return DxlParseResult::Unreadable;
   }
   xmlTextReaderSetStructuredErrorHandler(Reader_, &Parser::OnXmlError, this);
