@@ -45,6 +45,8 @@ NotesStatus Find(OpenCollection* c, const char* key, uint16_t flags, CollectionP
                  uint32_t* matches) {
   if (c == nullptr) return EngineErr::InvalidHandle;
   if (key == nullptr || position == nullptr) return EngineErr::InvalidArgument;
+  NotesStatus status = c->Ready();
+  if (status != 0) return status;
   uint32_t first = 0, count = 0;
   if (!collection::FindEntries(c->Entries, key, flags, &first, &count)) return Err::NotFound;
   position->Index = first;
@@ -68,7 +70,9 @@ NotesStatus Engine::CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view
   c->DataStore = data->Store;
   NotesStatus status = view == SpecialNote::DesignCollection ? PrepareDesignCollection(*data->Store, flags)
                                                              : ResolveView(*views->Store, view, &c->ViewNote);
-  if (status == 0) status = c->Load();
+  // The design collection shows its state at the open; a view reads its
+  // documents when it is first read.
+  if (status == 0 && c->ViewNote == 0) status = c->Ready();
   if (status != 0) return status;
   *out = State_->Handles.Add(std::move(c));
   return 0;
@@ -90,6 +94,8 @@ NotesStatus Engine::CollectionStatistics(CollectionHandle collection, MemHandle*
   OpenCollection* c = State_->Handles.Get<OpenCollection>(collection);
   if (c == nullptr) return EngineErr::InvalidHandle;
   if (out == nullptr) return EngineErr::InvalidArgument;
+  NotesStatus status = c->Ready();
+  if (status != 0) return status;
   std::vector<unsigned char> bytes;
   for (uint32_t v : {c->Documents(), uint32_t(c->Entries.size())})
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(v >> shift));
@@ -115,6 +121,8 @@ NotesStatus Engine::CollectionRead(CollectionHandle collection, CollectionPositi
   OpenCollection* c = State_->Handles.Get<OpenCollection>(collection);
   if (c == nullptr) return EngineErr::InvalidHandle;
   if (position == nullptr || buffer == nullptr) return EngineErr::InvalidArgument;
+  NotesStatus status = c->Ready();
+  if (status != 0) return status;
   collection::ReadRange range = collection::RangeToRead(c->Entries.size(), position->Index, skipCount, returnCount);
   uint32_t returned = 0;
   std::vector<unsigned char> bytes = collection::EncodeEntries(c->Entries, range, returnMask, &returned);

@@ -40,6 +40,7 @@ NotesStatus OpenCollection::LoadDesign() {
   Entries = std::move(entries);
   Token_ = refresh.After;
   CountNotes();
+  Loaded_ = true;
   return 0;
 }
 
@@ -70,11 +71,12 @@ NotesStatus OpenCollection::Load() {
   if (status != 0) return status;
   Entries = std::move(entries);
   CountNotes();
+  Loaded_ = true;
   return 0;
 }
 
 NotesStatus OpenCollection::Update() {
-  if (ViewNote != 0) return Load();
+  if (!Loaded_ || ViewNote != 0) return Load();
   DesignRefresh refresh;
   NotesStatus status = RefreshDesignIndex(*DataStore, &refresh);
   if (status != 0) return status;

@@ -1,6 +1,7 @@
 // An open collection: the design collection of a database, or a view's
 // collection over a database's documents. It holds its entries in memory,
-// read when it opens and on an update, so that finds and reads cost no
+// read when they are first needed (an open to learn that a view exists
+// reads no document) and on an update, so that finds and reads cost no
 // query. The design collection's update takes in only the notes the index
 // re-indexed, as long as the index is still in the state it last read;
 // otherwise (another handle or process changed it, or a rollback took a
@@ -28,16 +29,19 @@ class OpenCollection : public HandleObject {
 
   // Distinct notes among the entries.
   uint32_t Documents() const { return uint32_t(EntriesOfNote_.size()); }
-  // Reads the entries afresh (the design index refreshed first).
-  NotesStatus Load();
+  // Reads the entries unless they have been read.
+  NotesStatus Ready() { return Loaded_ ? 0 : Load(); }
   // Brings the entries up to date with the files.
   NotesStatus Update();
 
  private:
+  // Reads the entries afresh (the design index refreshed first).
+  NotesStatus Load();
   NotesStatus LoadDesign();
   NotesStatus PatchDesign(const std::vector<NoteId>& changed);
   void CountNotes();
 
+  bool Loaded_ = false;
   int64_t Token_ = 0;  // the design index state the entries show
   std::unordered_map<NoteId, uint32_t> EntriesOfNote_;
 };
