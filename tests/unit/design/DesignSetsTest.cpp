@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -227,87 +225,105 @@ TEST_F(DesignSetsTest, InactiveManagerDoesNothing) {
   EXPECT_EQ(Bed.Notes->CollectionOpens.size(), 0u);
 }
 
-// The sample design holds an element of every type but the untyped one,
-// which the test adds.
-std::string SampleManifest(const std::string& extraSet) {
-  const std::string base = std::string(TESSELD_SOURCE_DIR) + "/examples/fieldservice";
-  std::ifstream file(base + "/manifest.xml", std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  std::string text = content.str();
-  for (size_t at = text.find("@BASE@"); at != std::string::npos; at = text.find("@BASE@", at))
-    text.replace(at, 6, "file://" + base);
-  const size_t end = text.find("</DESIGNMANIFEST>");
-  return text.substr(0, end) + extraSet + text.substr(end);
-}
+// One element of every type, each with the DXL it is published as.
+struct TypedElement {
+  const char* Type;  // "" for an element without TYPE
+  const char* Name;
+  const char* Root;
+  const char* Alias;
+  uint16_t Class;  // 0: the element leaves no note of its own
+  const char* Content;
+};
+const std::vector<TypedElement> EveryType = {
+    {"", "Untyped", "page", "", NoteClass::Form, ""},
+    {"PAGE", "Welcome", "page", "", NoteClass::Form, ""},
+    {"VIEW", "All Calls", "view", "AllCalls", NoteClass::View, ""},
+    {"FORM", "Service Call", "form", "Call", NoteClass::Form, "<noteinfo unid=\"5D1A0C3E9B7F4A21B0C4D8E2F6A1B3C5\"/>"},
+    {"SUBFORM", "Details", "subform", "", NoteClass::Form, ""},
+    {"FRAMESET", "Frames", "frameset", "", NoteClass::Form, ""},
+    {"AGENT", "Nightly", "agent", "Night", NoteClass::Filter,
+     "<schedule trigger=\"1\" intervaltype=\"1\" first=\"0\" second=\"0\"/>"},
+    {"IMAGERESOURCE", "logo.png", "imageresource", "", NoteClass::Form, ""},
+    {"SHAREDFIELD", "CustomerName", "sharedfield", "", NoteClass::Field, ""},
+    {"SHAREDACTION", "Actions", "sharedactions", "", NoteClass::Form, ""},
+    {"LIBRARY", "Utilities", "scriptlibrary", "", NoteClass::Filter, ""},
+    {"FOLDER", "Escalated", "folder", "", NoteClass::View, ""},
+    {"OUTLINE", "Outline", "outline", "", NoteClass::Filter, ""},
+    {"DBICON", "Icon", "form", "", 0, "<item name=\"IconBitmap\"><rawitemdata type=\"0001\">AQIDBA==</rawitemdata></item>"},
+    {"SHAREDCOLUMN", "CallDate", "sharedcolumn", "", NoteClass::View, ""},
+    {"HELPABOUT", "About", "helpaboutdocument", "", NoteClass::Info, ""},
+    {"HELPUSING", "Using", "helpusingdocument", "", NoteClass::Help, ""},
+};
 
 TEST_F(DesignSetsTest, ElementOfEveryTypeAppliedAndSigned) {
-  const std::string untyped = Bed.WriteFile(
-      "untyped.dxl", "<page name=\"Untyped\"><item name=\"Body\"><text>no type</text></item></page>\n");
-  ASSERT_EQ(Bed.ParseManifest(SampleManifest("<DESIGNSET NAME=\"Untyped\">\n<DESIGNELEMENT NAME=\"Untyped\">\n" +
-                                             untyped + "\n</DESIGNELEMENT>\n</DESIGNSET>\n")),
-            1);
+  std::string text = "<DESIGNMANIFEST NAME=\"Every\" VERSION=\"1\">\n<DESIGNSET NAME=\"All\">\n";
+  for (const TypedElement& e : EveryType) {
+    const bool icon = std::string(e.Type) == "DBICON";
+    const std::string title = icon ? "KV-Dummy-Carrier" : e.Name;
+    const std::string alias = e.Alias[0] != 0 ? std::string(" alias=\"") + e.Alias + "\"" : "";
+    const std::string dxl = "<?xml version=\"1.0\"?>\n<" + std::string(e.Root) + " name=\"" + title + "\"" + alias +
+                            ">" + e.Content + "</" + e.Root + ">\n";
+    const std::string type = e.Type[0] != 0 ? std::string(" TYPE=\"") + e.Type + "\"" : "";
+    const std::string unid = std::string(e.Type) == "FORM" ? " UNID=\"5D1A0C3E9B7F4A21B0C4D8E2F6A1B3C5\"" : "";
+    text += "<DESIGNELEMENT NAME=\"" + std::string(e.Name) + "\"" + type + unid + ">\n" +
+            Bed.WriteFile(std::string(e.Root) + std::to_string(&e - EveryType.data()) + ".dxl", dxl) +
+            "\n</DESIGNELEMENT>\n";
+  }
+  ASSERT_EQ(Bed.ParseManifest(text + "</DESIGNSET>\n</DESIGNMANIFEST>\n"), 1);
   Bed.Settings.SignElements = 1;
   ASSERT_EQ(Bed.Manager->ApplyAllDesignSets(), 1);
-  // Each element looked for is first not found, in a collection that holds
-  // the icon note and what was imported before it.
-  const std::vector<std::pair<std::string, int>> imported = {
-      {"Service Call", 1},  {"Customer Details", 2},     {"CustomerName", 3},        {"Call Actions", 4},
-      {"CallDate", 5},      {"All Calls", 6},            {"Escalated", 7},           {"Welcome", 8},
-      {"Main Outline", 9},  {"Main Frameset", 10},       {"logo.png", 11},           {"CallUtilities", 12},
-      {"Close Stale Calls", 13}, {"About Field Service", 0}, {"Using Field Service", 0}, {"Database Icon", 0},
-      {"Untyped", 16},
-  };
+
+  // An element looked for is first not found, in a collection that holds the
+  // icon note and the notes imported before it.
   Lines expectedLines;
-  for (const auto& [name, documents] : imported) {
-    if (documents != 0)
-      expectedLines.push_back("KVR5611W: Design element '" + name +
+  uint32_t documents = 1;
+  std::vector<std::pair<uint16_t, std::string>> expectedNotes;
+  for (const TypedElement& e : EveryType) {
+    const int32_t type = ElementTypeFromName(e.Type);
+    if (ElementIsLookedFor(type))
+      expectedLines.push_back("KVR5611W: Design element '" + std::string(e.Name) +
                               "' was not found using design collection search of " + std::to_string(documents) +
                               " docs.");
-    expectedLines.push_back("KVR5568I: Design Element '" + name + "' completed import process.");
+    expectedLines.push_back("KVR5568I: Design Element '" + std::string(e.Name) + "' completed import process.");
+    if (e.Class == 0) continue;
+    ++documents;
+    expectedNotes.push_back({e.Class, e.Alias[0] != 0 ? std::string(e.Name) + "|" + e.Alias : e.Name});
   }
   EXPECT_EQ(Bed.Lines(), expectedLines);
-  EXPECT_EQ(Bed.Manager->SetsApplied(), 5);
-  EXPECT_EQ(Bed.Manager->ElementsAdded(), 17);
+  EXPECT_EQ(Bed.Manager->SetsApplied(), 1);
+  EXPECT_EQ(Bed.Manager->ElementsAdded(), int32_t(EveryType.size()));
 
-  std::multimap<uint16_t, std::string> design;
+  std::vector<std::pair<uint16_t, std::string>> design;
   std::vector<NoteId> signable;
   for (const auto& note : Bed.ListNotes()) {
     const uint16_t noteClass = note.Class & NoteClass::All;
     if (noteClass == NoteClass::Document || noteClass == NoteClass::Acl || noteClass == NoteClass::Design) continue;
-    if (noteClass != NoteClass::Icon) design.emplace(noteClass, note.Title);
+    if (noteClass != NoteClass::Icon) design.push_back({noteClass, note.Title});
     signable.push_back(note.Id);
   }
-  const std::multimap<uint16_t, std::string> expected = {
-      {NoteClass::Info, "About Field Service"},
-      {NoteClass::Form, "Service Call|Call"},
-      {NoteClass::Form, "Customer Details|CustomerDetails"},
-      {NoteClass::Form, "Call Actions"},
-      {NoteClass::Form, "Welcome"},
-      {NoteClass::Form, "Main Frameset|Main"},
-      {NoteClass::Form, "logo.png"},
-      {NoteClass::Form, "Untyped"},
-      {NoteClass::View, "CallDate"},
-      {NoteClass::View, "All Calls|AllCalls"},
-      {NoteClass::View, "Escalated"},
-      {NoteClass::Help, "Using Field Service"},
-      {NoteClass::Filter, "Main Outline"},
-      {NoteClass::Filter, "CallUtilities"},
-      {NoteClass::Filter, "Close Stale Calls|CloseStale"},
-      {NoteClass::Field, "CustomerName"},
-  };
-  auto sorted = [](const std::multimap<uint16_t, std::string>& notes) {
-    std::vector<std::pair<uint16_t, std::string>> list(notes.begin(), notes.end());
-    std::sort(list.begin(), list.end());
-    return list;
-  };
-  EXPECT_EQ(sorted(design), sorted(expected));
-  EXPECT_EQ(Bed.TitleOf(SpecialNote::About), "About Field Service");
-  EXPECT_EQ(Bed.TitleOf(SpecialNote::Using), "Using Field Service");
+  std::sort(design.begin(), design.end());
+  std::sort(expectedNotes.begin(), expectedNotes.end());
+  EXPECT_EQ(design, expectedNotes);
+  EXPECT_EQ(Bed.TitleOf(SpecialNote::About), "About");
+  EXPECT_EQ(Bed.TitleOf(SpecialNote::Using), "Using");
   NoteId carrier = 0;
   EXPECT_NE(StatusCode(Bed.RealEngine->DesignFindNote(Bed.Db, "KV-Dummy-Carrier", NoteClass::All, &carrier)), 0);
-  ASSERT_EQ(signable.size(), expected.size() + 1);  // the icon note too
+  std::vector<unsigned char> bitmap;
+  ASSERT_TRUE(Bed.ItemValue(SpecialNote::Icon, "IconBitmap", &bitmap));
+  EXPECT_EQ(bitmap, (std::vector<unsigned char>{1, 2, 3, 4}));
+  NoteId form = 0;
+  ASSERT_EQ(Bed.RealEngine->DesignFindNote(Bed.Db, "Service Call", NoteClass::Form, &form), 0);
+  EXPECT_EQ(Bed.UnidOf(form), "5D1A0C3E9B7F4A21B0C4D8E2F6A1B3C5");
+  NoteId agent = 0;
+  ASSERT_EQ(Bed.RealEngine->DesignFindNote(Bed.Db, "Nightly", NoteClass::Filter, &agent), 0);
+  std::vector<unsigned char> schedule;
+  ASSERT_TRUE(Bed.ItemValue(agent, "$AssistInfo", &schedule));
+  ASSERT_GE(schedule.size(), 18u);
+  uint32_t second = 0;
+  std::memcpy(&second, &schedule[14], sizeof second);
+  EXPECT_EQ(second, 8640000u);
 
+  ASSERT_EQ(signable.size(), expectedNotes.size() + 1);  // the icon note too
   std::unique_ptr<store::Database> file;
   ASSERT_EQ(store::Database::Open(Bed.DataDir + "/target.nsf", &file), 0);
   for (NoteId id : signable) {
