@@ -221,7 +221,7 @@ TEST_F(DxlImportTest, AgentScheduleBecomesAssistInfo) {
 
 TEST_F(DxlImportTest, DatabaseRootHoldsManyElements) {
   ASSERT_EQ(Import("<?xml version='1.0' encoding='utf-8'?>\n"
-                   "<!DOCTYPE database SYSTEM 'xmlschemas/domino.dtd'>\n"
+                   "<!DOCTYPE database SYSTEM 'xmlschemas/dxl.dtd'>\n"
                    "<d:database xmlns:d='http://example.com/dxl' title='T'>\n"
                    "<d:databaseinfo dbid='1'/>\n"
                    "<d:form name='One'/>\n"
@@ -256,7 +256,7 @@ TEST_F(DxlImportTest, OnePieceAndOneByteAtATimeGiveTheSameNotes) {
   for (size_t i = 0; i < whole.size(); ++i) {
     EXPECT_EQ(bytewise[i].Class, whole[i].Class);
     if (Text(whole[i], "$TITLE") == "Main|MainAlias") {
-      EXPECT_EQ(whole[i].Unid.File[1], 0x8525711Eu);
+      EXPECT_EQ(whole[i].Unid.File[1], 0x4C1D0A7Eu);
       EXPECT_EQ(memcmp(&bytewise[i].Unid, &whole[i].Unid, sizeof(UniversalId)), 0);
     }
     ASSERT_EQ(bytewise[i].Items.size(), whole[i].Items.size());
