@@ -20,14 +20,14 @@ using Lines = std::vector<std::string>;
 // A manifest of sets, each a name and its elements; an element is a name
 // and its extra attributes. Elements point at files that do not exist: the
 // tests here never get as far as an import.
-struct SetSpec {
+struct ManifestSet {
   std::string Name;
   std::vector<std::pair<std::string, std::string>> Elements;
 };
 
-std::string Manifest(const std::vector<SetSpec>& sets) {
+std::string Manifest(const std::vector<ManifestSet>& sets) {
   std::string text = "<DESIGNMANIFEST NAME=\"Sets\" VERSION=\"1.0\">\n";
-  for (const SetSpec& set : sets) {
+  for (const ManifestSet& set : sets) {
     text += "<DESIGNSET NAME=\"" + set.Name + "\">\n";
     for (const auto& [name, attributes] : set.Elements)
       text += "<DESIGNELEMENT NAME=\"" + name + "\" TYPE=\"FORM\"" + attributes + ">\nfile:///absent/" + name +

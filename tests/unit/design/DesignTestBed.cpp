@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +17,7 @@ constexpr char TargetPath[] = "target.nsf";
 constexpr char TestUser[] = "CN=Design Tester/O=Acme";
 
 std::string MakeDataDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/design-XXXXXX";
+  std::string pattern = (std::filesystem::temp_directory_path() / "design-XXXXXX").string();
   char* made = mkdtemp(pattern.data());
   return made != nullptr ? std::string(made) : std::string();
 }
@@ -138,13 +135,13 @@ std::string DesignTestBed::WriteFile(const std::string& name, const std::string&
   return "file://" + path;
 }
 
-NoteId DesignTestBed::AddDesignNote(const DesignNoteSpec& spec) {
+NoteId DesignTestBed::AddDesignNote(const NewDesignNote& wanted) {
   NotesApi& notes = *RealEngine;
   NoteHandle note = 0;
   EXPECT_EQ(notes.NoteCreate(Db, &note), 0);
-  notes.NoteSetInfo(note, NoteField::Class, &spec.Class);
-  EXPECT_EQ(notes.ItemSetText(note, "$TITLE", spec.Title.c_str(), 0xFFFF), 0);
-  for (const ItemSpec& item : spec.Items)
+  notes.NoteSetInfo(note, NoteField::Class, &wanted.Class);
+  EXPECT_EQ(notes.ItemSetText(note, "$TITLE", wanted.Title.c_str(), 0xFFFF), 0);
+  for (const NewItem& item : wanted.Items)
     EXPECT_EQ(notes.ItemAppend(note, ItemFlagSummary, item.Name.c_str(), item.Type, item.Value.data(),
                                uint32_t(item.Value.size())),
               0);

@@ -44,16 +44,16 @@ class ObservingNotesApi : public FaultInjectingNotesApi {
 // The item type of a collection's collation.
 constexpr uint16_t CollationType = 0x0009;
 
-struct ItemSpec {
+struct NewItem {
   std::string Name;
   uint16_t Type;
   std::vector<unsigned char> Value;  // without the type word
 };
 
-struct DesignNoteSpec {
+struct NewDesignNote {
   uint16_t Class;
   std::string Title;  // the whole "$TITLE", aliases included
-  std::vector<ItemSpec> Items = {};
+  std::vector<NewItem> Items = {};
 };
 
 class DesignTestBed {
@@ -75,7 +75,7 @@ class DesignTestBed {
   // Writes a file into the data directory and returns its file:// URL.
   std::string WriteFile(const std::string& name, const std::string& content);
   // Saves a design note and returns its ID.
-  NoteId AddDesignNote(const DesignNoteSpec& spec);
+  NoteId AddDesignNote(const NewDesignNote& wanted);
   // The note's universal ID as 32 upper-case digits.
   std::string UnidOf(NoteId id);
   // The first entry of the note's "$TITLE", "" when the note cannot be opened.

@@ -28,7 +28,7 @@ DesignElement MakeElement(const char* name, int32_t type, const std::string& uni
 
 struct SearchCase {
   const char* Label;
-  std::vector<DesignNoteSpec> Notes;
+  std::vector<NewDesignNote> Notes;
   const char* Name;
   int32_t Type;
   int Result;
@@ -74,7 +74,7 @@ TEST_F(ElementSearchTest, TitlesAliasesAndClasses) {
     DesignTestBed& bed = Bed;
     bed.NewDatabase("case" + std::to_string(++number) + ".nsf");
     std::vector<NoteId> ids;
-    for (const DesignNoteSpec& spec : c.Notes) ids.push_back(bed.AddDesignNote(spec));
+    for (const NewDesignNote& note : c.Notes) ids.push_back(bed.AddDesignNote(note));
     CollectionHandle collection = bed.OpenDesignCollection();
     uint32_t documents = bed.CollectionDocuments(collection);
     bed.Mark();
