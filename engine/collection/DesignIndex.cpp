@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "engine/EngineErrors.h"
+#include "engine/collection/SpecialNotes.h"
 #include "engine/store/StoreStatement.h"
 #include "engine/store/TextList.h"
 
@@ -13,8 +14,9 @@ namespace {
 using store::Statement;
 
 constexpr uint16_t NonDesignClasses = NoteClass::Document | NoteClass::Design | NoteClass::Acl;
+// Holds, once the index is dropped, the ID of the collection note it was
+// dropped with (4 bytes); empty otherwise.
 constexpr const char* DroppedKey = "design.index";
-constexpr const char* DroppedValue = "dropped";
 
 // The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
 // The triggers avoid INSERT OR IGNORE: a writer's own conflict clause (an
@@ -63,6 +65,12 @@ DROP TABLE IF EXISTS design_state;
 
 NotesStatus Exec(store::Database& db, const char* sql) {
   return sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : EngineErr::StoreIo;
+}
+
+// The design collection's note, 0 when it has none.
+NoteId CollectionNote(store::Database& db) {
+  NoteId id = 0;
+  return ResolveSpecialNote(db, NoteClass::Design, &id) == 0 ? id : 0;
 }
 
 bool Installed(store::Database& db) {
@@ -192,7 +200,8 @@ NotesStatus DesignIndexDropped(store::Database& db, bool* dropped) {
   bool present = false;
   NotesStatus status = db.GetMeta(DroppedKey, &value, &present);
   if (status != 0) return status;
-  *dropped = present && std::string(value.begin(), value.end()) == DroppedValue;
+  *dropped = present && value.size() == 4 &&
+             (value[0] | value[1] << 8 | value[2] << 16 | NoteId(value[3]) << 24) == CollectionNote(db);
   return 0;
 }
 
@@ -210,10 +219,9 @@ NotesStatus DropDesignIndex(store::Database& db) {
   store::WriteScope scope(db);
   if (scope.Status() != 0) return scope.Status();
   NotesStatus status = Exec(db, DropSql);
-  if (status == 0) {
-    std::string dropped(DroppedValue);
-    status = db.SetMeta(DroppedKey, std::vector<unsigned char>(dropped.begin(), dropped.end()));
-  }
+  NoteId note = CollectionNote(db);
+  if (status == 0)
+    status = db.SetMeta(DroppedKey, {uint8_t(note), uint8_t(note >> 8), uint8_t(note >> 16), uint8_t(note >> 24)});
   return status == 0 ? scope.Commit() : status;
 }
 

@@ -5,8 +5,9 @@
 // queued ones, so a search never parses titles of unchanged notes.
 //
 // An index that was dropped (DropDesignIndex, the state of a collection that
-// must be created) stays absent until CreateDesignIndex; a file that never had
-// one gets it on its first refresh.
+// must be created) stays absent until CreateDesignIndex, or until a new
+// design collection note is saved: a new note starts a collection of its own.
+// A file that never had an index gets one on its first refresh.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,8 @@ struct DesignRow {
   uint16_t Class = 0;
 };
 
-// True in *dropped when the index has been dropped and not created again.
+// True in *dropped when the index has been dropped and not created again,
+// and the design collection note is still the one it was dropped with.
 NotesStatus DesignIndexDropped(store::Database& db, bool* dropped);
 // Installs the index (tables and triggers) if missing and brings it up to date.
 NotesStatus CreateDesignIndex(store::Database& db);

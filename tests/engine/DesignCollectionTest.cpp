@@ -214,6 +214,18 @@ TEST_F(DesignCollectionTest, ADroppedCollectionMustBeCreatedByAnOpenWithFlagsZer
   Notes.CollectionClose(c);
 }
 
+TEST_F(DesignCollectionTest, ANewCollectionNoteStartsACollectionOfItsOwn) {
+  NoteId form = Save(NoteClass::Form, "Main");
+  ASSERT_EQ(collection::DropDesignIndex(*Notes.DbStore(Db)), 0);
+  ASSERT_EQ(Notes.NoteDelete(Db, SpecialNote::DesignCollection, 0), 0);
+  CollectionHandle c = 0;
+  EXPECT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DesignCollection, 4, &c), Err::NoteMissing);
+  Save(0x8020, nullptr);  // the rebuild of the note, then its refresh with flags 1
+  c = Open(1);
+  EXPECT_EQ(Matches(c, "main"), (std::vector<Read>{{form, NoteClass::Form}}));
+  Notes.CollectionClose(c);
+}
+
 TEST_F(DesignCollectionTest, ADatabaseWithoutAnIndexGetsOneOnItsFirstOpen) {
   NoteId form = Save(NoteClass::Form, "Main");
   store::Database& store = *Notes.DbStore(Db);
