@@ -71,23 +71,22 @@ TEST_F(ElementSearchTest, TitlesAliasesAndClasses) {
   int number = 0;
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.Label);
-    DesignTestBed& bed = Bed;
-    bed.NewDatabase("case" + std::to_string(++number) + ".nsf");
+    Bed.NewDatabase("case" + std::to_string(++number) + ".nsf");
     std::vector<NoteId> ids;
-    for (const NewDesignNote& note : c.Notes) ids.push_back(bed.AddDesignNote(note));
-    CollectionHandle collection = bed.OpenDesignCollection();
-    uint32_t documents = bed.CollectionDocuments(collection);
-    bed.Mark();
+    for (const NewDesignNote& note : c.Notes) ids.push_back(Bed.AddDesignNote(note));
+    CollectionHandle collection = Bed.OpenDesignCollection();
+    uint32_t documents = Bed.CollectionDocuments(collection);
+    Bed.Mark();
     DesignElement element = MakeElement(c.Name, c.Type);
     NoteId found = 0xDEAD;
-    int result = bed.Manager->FindDesignElement(collection, &element, ElementNoteClass(c.Type), bed.Db, &found);
+    int result = Bed.Manager->FindDesignElement(collection, &element, ElementNoteClass(c.Type), Bed.Db, &found);
     EXPECT_EQ(result, c.Result);
     EXPECT_EQ(found, c.Result == 1 && c.FoundIndex >= 0 ? ids[size_t(c.FoundIndex)] : 0u);
     std::vector<std::string> expected = c.Lines;
     for (std::string& line : expected)
       if (line == "<not found>") line = NotFoundLine(c.Name, documents);
-    EXPECT_EQ(bed.Lines(), expected);
-    bed.RealEngine->CollectionClose(collection);
+    EXPECT_EQ(Bed.Lines(), expected);
+    Bed.RealEngine->CollectionClose(collection);
   }
 }
 
