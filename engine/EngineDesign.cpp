@@ -48,8 +48,8 @@ NotesStatus Engine::DbSpecialNoteId(DbHandle db, uint16_t noteClass, NoteId* out
 }
 
 // A design note whose title proper or an alias equals name (without regard
-// to case) and whose class shares a bit with noteClass; the first in the
-// design collection's order. Err::NotFound when there is none.
+// to case) and whose class shares a bit with noteClass; the one with the
+// lowest note ID. Err::NotFound when there is none.
 NotesStatus Engine::DesignFindNote(DbHandle db, const char* name, uint16_t noteClass, NoteId* out) {
   DbObject* database = State_->Db(db);
   if (database == nullptr) return EngineErr::InvalidHandle;
@@ -62,7 +62,7 @@ NotesStatus Engine::DesignFindNote(DbHandle db, const char* name, uint16_t noteC
   if (dropped) return ScanForDesignNote(store, folded, noteClass, out);
   status = collection::RefreshDesignIndex(store, nullptr);
   std::vector<collection::DesignRow> rows;
-  if (status == 0) status = collection::FindDesignRows(store, folded, false, &rows);
+  if (status == 0) status = collection::FindDesignRows(store, folded, &rows);
   if (status != 0) return status;
   for (const collection::DesignRow& row : rows)
     if (ClassMatches(row.Class, noteClass)) {

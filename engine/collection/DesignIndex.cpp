@@ -134,16 +134,6 @@ NotesStatus ProcessQueue(store::Database& db, std::vector<NoteId>* changed) {
   return Exec(db, "DELETE FROM design_queue; UPDATE design_state SET token = random();");
 }
 
-// The smallest text above every text that begins with prefix; false when
-// there is none (a prefix of 0xFF bytes alone).
-bool PrefixEnd(std::string prefix, std::string* out) {
-  while (!prefix.empty() && uint8_t(prefix.back()) == 0xFF) prefix.pop_back();
-  if (prefix.empty()) return false;
-  prefix.back() = char(uint8_t(prefix.back()) + 1);
-  *out = std::move(prefix);
-  return true;
-}
-
 NotesStatus ReadRows(Statement& query, std::vector<DesignRow>* out) {
   out->clear();
   int rc;
@@ -258,22 +248,9 @@ NotesStatus ReadDesignRows(store::Database& db, std::vector<DesignRow>* out) {
   return ReadRows(query, out);
 }
 
-NotesStatus FindDesignRows(store::Database& db, std::string_view key, bool partial, std::vector<DesignRow>* out) {
-  std::string folded = FoldCase(key);
-  std::string end;
-  if (!partial) {
-    Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index WHERE key = ? ORDER BY key, note");
-    query.Bind(1, folded);
-    return ReadRows(query, out);
-  }
-  if (!PrefixEnd(folded, &end)) {
-    Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index WHERE key >= ? ORDER BY key, note");
-    query.Bind(1, folded);
-    return ReadRows(query, out);
-  }
-  Statement query(db.Handle(),
-                  "SELECT key, note, class, title FROM design_index WHERE key >= ? AND key < ? ORDER BY key, note");
-  query.Bind(1, folded).Bind(2, end);
+NotesStatus FindDesignRows(store::Database& db, std::string_view key, std::vector<DesignRow>* out) {
+  Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index WHERE key = ? ORDER BY note");
+  query.Bind(1, FoldCase(key));
   return ReadRows(query, out);
 }
 

@@ -61,7 +61,7 @@ NotesStatus RefreshDesignIndex(store::Database& db, DesignRefresh* out);
 NotesStatus ReadDesignRows(store::Database& db, std::vector<DesignRow>* out);
 // The rows of one note.
 NotesStatus ReadDesignRowsOf(store::Database& db, NoteId id, std::vector<DesignRow>* out);
-// The rows whose key equals folded key, or begins with it when partial.
-NotesStatus FindDesignRows(store::Database& db, std::string_view key, bool partial, std::vector<DesignRow>* out);
+// The rows whose key equals key (folded here), in note ID order.
+NotesStatus FindDesignRows(store::Database& db, std::string_view key, std::vector<DesignRow>* out);
 
 }  // namespace collection
