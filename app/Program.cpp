@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/AppRunSettings.h"
+#include "app/DesignPhase.h"
 #include "runtime/ExecEnvironment.h"
 
 namespace {
@@ -22,15 +23,6 @@ void PrintBanner(const char* ending) {
   char line[512];
   std::snprintf(line, sizeof line, "%s (%s) Version: %s %s", ProductName, ProgramName, VersionText, ending);
   PrintLine(line);
-}
-
-// The design phase goes here: load the manifest, apply the design sets, set
-// the title and the default view, report the build. Returns the run's exit
-// code; with ExitCode::Failure the run closes down without the completion banner.
-int RunDesignPhase(ExecEnvironment* environment, AppRunSettings* settings) {
-  (void)environment;
-  (void)settings;
-  return ExitCode::Success;
 }
 
 void CloseDown(ExecEnvironment* environment, AppRunSettings* settings) {

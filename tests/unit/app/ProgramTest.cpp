@@ -105,12 +105,15 @@ TEST_F(ProgramRuntimeTest, RuntimeThatDoesNotStartEndsWithExitCode16) {
   EXPECT_EQ(result.ExitCode, 16);
 }
 
+// A manifest source of no known kind fails the design phase without any HTTP:
+// every line of the run but the first two and the runtime's termination goes
+// to the server console.
 TEST_F(ProgramRuntimeTest, ServerIdentityLeavesTheBannersOnStandardOutput) {
   Fakes.Notes.Settings["ServerKeyFileName"] = "server.id";
-  ProgramRunResult result = RunProgramInChild({"Local", "a.nsf", "http://h/m", "-V"}, Fakes.Get());
+  ProgramRunResult result = RunProgramInChild({"Local", "a.nsf", "nowhere", "-V"}, Fakes.Get());
   EXPECT_EQ(result.Lines, (Lines{Starting, "QMB0053I: Logging level is set to Verbose.",
-                                 "KVR0002I: Notes runtime has been terminated.", Completed}));
-  EXPECT_EQ(result.ExitCode, 0);
+                                 "KVR0002I: Notes runtime has been terminated."}));
+  EXPECT_EQ(result.ExitCode, 16);
 }
 
 }  // namespace
