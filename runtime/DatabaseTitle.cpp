@@ -6,6 +6,17 @@
 
 namespace {
 constexpr uint16_t TitlePart = 0;
+
+// A signature covers every item of the note, the title included: a signed
+// icon note is signed again once its title has changed, or it would no
+// longer verify.
+bool KeepsItsSignature(ExecEnvironment* env, NoteHandle icon) {
+  if (env->Settings != nullptr && env->Settings->SignElements) return true;
+  BlockId item = {}, value = {};
+  uint16_t type = 0;
+  uint32_t length = 0;
+  return StatusCode(env->Notes().ItemInfo(icon, "$Signature", &item, &type, &value, &length)) == 0;
+}
 }  // namespace
 
 int SetDatabaseTitle(ExecEnvironment* env, DbHandle db, const char* title) {
@@ -37,6 +48,15 @@ int SetDatabaseTitle(ExecEnvironment* env, DbHandle db, const char* title) {
     LogStatusText(env, status);
     notes.NoteClose(icon);
     return 0;
+  }
+  if (KeepsItsSignature(env, icon)) {
+    status = notes.NoteSign(icon);
+    if (StatusCode(status) != 0) {
+      LogMessageF(env, 0, "KVR0052E: Unable to sign the Db Icon note after modifying the title.");
+      LogStatusText(env, status);
+      notes.NoteClose(icon);
+      return 0;
+    }
   }
   status = notes.NoteUpdate(icon, 1);
   if (StatusCode(status) != 0) {
