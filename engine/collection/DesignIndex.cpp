@@ -24,13 +24,12 @@ constexpr const char* DroppedKey = "design.index";
 // change of the index rows replaces; a rollback brings back an older token,
 // never the one a collection read after the rolled-back change.
 constexpr const char* InstallSql = R"(
-CREATE TABLE design_index(
+CREATE TABLE design_keys(
   key TEXT NOT NULL,
   note INTEGER NOT NULL,
   class INTEGER NOT NULL,
-  title TEXT NOT NULL,
   PRIMARY KEY(key, note)) WITHOUT ROWID;
-CREATE INDEX design_index_by_note ON design_index(note);
+CREATE INDEX design_keys_by_note ON design_keys(note);
 CREATE TABLE design_queue(note INTEGER PRIMARY KEY);
 CREATE TABLE design_state(id INTEGER PRIMARY KEY CHECK(id = 1), token INTEGER NOT NULL);
 INSERT INTO design_state VALUES(1, 0);
@@ -58,7 +57,7 @@ constexpr const char* DropSql = R"(
 DROP TRIGGER IF EXISTS design_queue_insert;
 DROP TRIGGER IF EXISTS design_queue_update;
 DROP TRIGGER IF EXISTS design_queue_delete;
-DROP TABLE IF EXISTS design_index;
+DROP TABLE IF EXISTS design_keys;
 DROP TABLE IF EXISTS design_queue;
 DROP TABLE IF EXISTS design_state;
 )";
@@ -75,7 +74,7 @@ NoteId CollectionNote(store::Database& db) {
 
 bool Installed(store::Database& db) {
   Statement probe(db.Handle(),
-                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('design_index', 'design_state')");
+                  "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('design_keys', 'design_state')");
   return probe.Step() == SQLITE_ROW && probe.Int(0) == 2;
 }
 
@@ -88,7 +87,7 @@ NotesStatus Install(store::Database& db) {
 }
 
 NotesStatus IndexNote(store::Database& db, NoteId id) {
-  Statement remove(db.Handle(), "DELETE FROM design_index WHERE note = ?");
+  Statement remove(db.Handle(), "DELETE FROM design_keys WHERE note = ?");
   remove.Bind(1, int64_t(id));
   if (remove.Step() != SQLITE_DONE) return EngineErr::StoreIo;
   store::StoredNote note;
@@ -98,8 +97,8 @@ NotesStatus IndexNote(store::Database& db, NoteId id) {
   if (!IsDesignClass(note.Class)) return 0;
   std::string title = NoteTitle(note);
   for (const std::string& key : TitleKeys(title)) {
-    Statement add(db.Handle(), "INSERT OR IGNORE INTO design_index(key, note, class, title) VALUES(?, ?, ?, ?)");
-    add.Bind(1, FoldCase(key)).Bind(2, int64_t(id)).Bind(3, int64_t(note.Class)).Bind(4, title);
+    Statement add(db.Handle(), "INSERT OR IGNORE INTO design_keys(key, note, class) VALUES(?, ?, ?)");
+    add.Bind(1, FoldCase(key)).Bind(2, int64_t(id)).Bind(3, int64_t(note.Class));
     if (add.Step() != SQLITE_DONE) return EngineErr::StoreIo;
   }
   return 0;
@@ -142,7 +141,6 @@ NotesStatus ReadRows(Statement& query, std::vector<DesignRow>* out) {
     row.Key = query.Text(0);
     row.Id = NoteId(query.Int(1));
     row.Class = uint16_t(query.Int(2));
-    row.Title = query.Text(3);
     out->push_back(std::move(row));
   }
   return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
@@ -238,18 +236,18 @@ NotesStatus RefreshDesignIndex(store::Database& db, DesignRefresh* out) {
 }
 
 NotesStatus ReadDesignRowsOf(store::Database& db, NoteId id, std::vector<DesignRow>* out) {
-  Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index WHERE note = ? ORDER BY key");
+  Statement query(db.Handle(), "SELECT key, note, class FROM design_keys WHERE note = ? ORDER BY key");
   query.Bind(1, int64_t(id));
   return ReadRows(query, out);
 }
 
 NotesStatus ReadDesignRows(store::Database& db, std::vector<DesignRow>* out) {
-  Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index ORDER BY key, note");
+  Statement query(db.Handle(), "SELECT key, note, class FROM design_keys ORDER BY key, note");
   return ReadRows(query, out);
 }
 
 NotesStatus FindDesignRows(store::Database& db, std::string_view key, std::vector<DesignRow>* out) {
-  Statement query(db.Handle(), "SELECT key, note, class, title FROM design_index WHERE key = ? ORDER BY note");
+  Statement query(db.Handle(), "SELECT key, note, class FROM design_keys WHERE key = ? ORDER BY note");
   query.Bind(1, FoldCase(key));
   return ReadRows(query, out);
 }

@@ -33,7 +33,6 @@ std::string NoteTitle(const store::StoredNote& note);
 
 struct DesignRow {
   std::string Key;    // folded
-  std::string Title;  // "$TITLE" entry 0 as the note has it
   NoteId Id = 0;
   uint16_t Class = 0;
 };

@@ -15,7 +15,6 @@ Entry DesignEntry(DesignRow& row) {
   e.Key = std::move(row.Key);
   e.Id = row.Id;
   e.Class = row.Class;
-  e.Summary.push_back({"$TITLE", ItemType::Text, std::vector<unsigned char>(row.Title.begin(), row.Title.end())});
   return e;
 }
 

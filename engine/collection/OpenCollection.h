@@ -6,6 +6,8 @@
 // re-indexed, as long as the index is still in the state it last read;
 // otherwise (another handle or process changed it, or a rollback took a
 // change back) it reads the whole index again.
+// Entries of the design collection carry no summary items: it is read for
+// note IDs and classes.
 #pragma once
 
 #include <cstdint>
