@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "engine/collection/DesignIndex.h"
 
 namespace collection {
 
@@ -15,6 +14,13 @@ void Put16(std::vector<unsigned char>& out, uint32_t v) {
 }
 
 }  // namespace
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
 
 bool FindEntries(const std::vector<Entry>& entries, std::string_view key, uint16_t flags, uint32_t* first,
                  uint32_t* count) {

@@ -24,6 +24,9 @@ constexpr uint32_t ReadNoteId = 0x0001;
 constexpr uint32_t ReadNoteClass = 0x0004;
 constexpr uint32_t ReadSummary = 0x8000;
 
+// ASCII letters folded to lower case: the collation of every collection.
+std::string FoldCase(std::string_view text);
+
 struct Entry {
   std::string Key;  // the sort key, folded
   NoteId Id = 0;

@@ -163,13 +163,6 @@ std::vector<std::string> TitleKeys(std::string_view title) {
   return keys;
 }
 
-std::string FoldCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
-}
-
 std::string NoteTitle(const store::StoredNote& note) {
   for (const store::StoredItem& item : note.Items) {
     if (FoldCase(item.Name) != "$title") continue;

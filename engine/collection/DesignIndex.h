@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/collection/CollectionEntries.h"
 #include "engine/store/StoreDatabase.h"
 #include "platform/NotesTypes.h"
 
@@ -26,8 +27,6 @@ bool IsDesignClass(uint16_t noteClass);
 // The title keys of a "$TITLE" entry 0: the title proper (even when empty)
 // and every non-empty alias, in order. Blanks are kept.
 std::vector<std::string> TitleKeys(std::string_view title);
-// ASCII letters folded to lower case: the collation of the collections.
-std::string FoldCase(std::string_view text);
 // Entry 0 of a note's "$TITLE" (text or text list), "" when it has none.
 std::string NoteTitle(const store::StoredNote& note);
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/collection/DesignIndex.h"
 #include "engine/formula/FormulaCompiler.h"
 #include "engine/formula/FormulaEvaluator.h"
 #include "engine/formula/FormulaImage.h"
