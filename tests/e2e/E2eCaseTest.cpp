@@ -5,16 +5,20 @@
 //
 // The case file, line by line:
 //   # ...                 a comment
+//   publish: FOLDER       also publish a folder of the source tree (such as
+//                         examples/fieldservice) under the case, by its last name
 //   run: PROGRAM ARGS...  a step: tesseld or tesseldb with its arguments
 //   exit: N               the exit code the step must end with
 //   lines:                the lines the step must write, exactly, up to "end"
 //   contains:             lines that must each appear in the output, up to "end"
 //   absent:               lines that must not appear, up to "end"
 // In arguments and lines, @BASE@ stands for the URL of the case folder on the
-// server and @DATA@ for the data directory. Every case starts with
+// server and @DATA@ for the data directory. In the published files @BASE@
+// stands for the URL of the folder the file was published from. Every case starts with
 // "tesseldb init --user CN=E2E User/O=Quorvane" done for it.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +43,11 @@ struct Step {
   std::vector<std::string> Contains;
   std::vector<std::string> Absent;
   int SourceLine = 0;
+};
+
+struct CaseFile {
+  std::vector<std::string> Publish;
+  std::vector<Step> Steps;
 };
 
 std::string CasesDir() { return std::string(TESSELD_SOURCE_DIR) + "/tests/e2e/cases"; }
@@ -84,9 +93,10 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
-std::vector<Step> ReadCase(const std::string& path, const std::string& base, const std::string& data) {
+CaseFile ReadCase(const std::string& path, const std::string& base, const std::string& data) {
   std::ifstream in(path);
-  std::vector<Step> steps;
+  CaseFile file;
+  std::vector<Step>& steps = file.Steps;
   std::string line;
   std::vector<std::string>* block = nullptr;
   int number = 0;
@@ -100,7 +110,9 @@ std::vector<Step> ReadCase(const std::string& path, const std::string& base, con
       continue;
     }
     if (line.empty() || line[0] == '#') continue;
-    if (line.rfind("run: ", 0) == 0) {
+    if (line.rfind("publish: ", 0) == 0) {
+      file.Publish.push_back(line.substr(9));
+    } else if (line.rfind("run: ", 0) == 0) {
       steps.push_back({});
       steps.back().Arguments = SplitWords(Substitute(line.substr(5), base, data));
       steps.back().SourceLine = number;
@@ -121,7 +133,34 @@ std::vector<Step> ReadCase(const std::string& path, const std::string& base, con
       return {};
     }
   }
-  return steps;
+  return file;
+}
+
+// Copies a folder's files into the site, with @BASE@ in them replaced by the
+// URL the copy is published at.
+void PublishFolder(const std::string& from, const std::string& to, const std::string& url) {
+  mkdir(to.c_str(), 0755);
+  DIR* dir = opendir(from.c_str());
+  if (dir == nullptr) {
+    ADD_FAILURE() << "cannot read " << from;
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string source = from + "/" + name;
+    struct stat info;
+    if (stat(source.c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      PublishFolder(source, to + "/" + name, url + "/" + name);
+      continue;
+    }
+    std::ifstream in(source, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    std::ofstream(to + "/" + name, std::ios::binary) << Substitute(content.str(), url, "");
+  }
+  closedir(dir);
 }
 
 struct Outcome {
@@ -180,14 +219,23 @@ TEST_P(E2eCase, Plays) {
   ASSERT_NE(mkdtemp(temp.data()), nullptr);
   const std::string data = std::string(temp.data()) + "/notesdata";
 
-  HttpTestServer server(CasesDir());
+  const std::string site = std::string(temp.data()) + "/site";
+  mkdir(site.c_str(), 0755);
+  HttpTestServer server(site);
   ASSERT_NE(server.Port(), 0) << "the test server did not start";
   const std::string base = server.Url("/files/" + GetParam());
+  CaseFile file = ReadCase(folder + "/case", base, data);
+  PublishFolder(folder, site + "/" + GetParam(), base);
+  for (const auto& extra : file.Publish) {
+    std::string name = extra.substr(extra.find_last_of('/') + 1);
+    PublishFolder(std::string(TESSELD_SOURCE_DIR) + "/" + extra, site + "/" + GetParam() + "/" + name,
+                  base + "/" + name);
+  }
 
   Outcome init = RunBinary({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}, data);
   ASSERT_EQ(init.Exit, 0) << Join(init.Lines);
 
-  for (const Step& step : ReadCase(folder + "/case", base, data)) {
+  for (const Step& step : file.Steps) {
     SCOPED_TRACE("case " + GetParam() + ", step at line " + std::to_string(step.SourceLine));
     Outcome outcome = RunBinary(step.Arguments, data);
     EXPECT_EQ(outcome.Exit, step.Exit) << Join(outcome.Lines);
