@@ -48,7 +48,6 @@ NotesStatus Engine::FormulaCompile(const char* name, uint16_t nameLength, const 
     return FormulaErr::TooLong;
   }
   auto block = std::make_unique<MemBlock>(std::vector<unsigned char>(bytes.begin(), bytes.end()));
-  block->Type = MemTypeProgram;
   if (formulaLength != nullptr) *formulaLength = uint16_t(bytes.size());
   *formula = State_->Handles.Add(std::move(block));
   return 0;
