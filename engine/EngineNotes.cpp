@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/EngineErrors.h"
 #include "engine/EngineState.h"
+#include "engine/sign/NoteSignature.h"
 #include "engine/store/SummaryBuffer.h"
 #include "engine/store/TextList.h"
 
@@ -102,6 +103,15 @@ NotesStatus Engine::NoteUpdate(NoteHandle handle, uint16_t) {
   store::OpenNote* note = State_->Note(handle);
   if (note == nullptr) return EngineErr::InvalidHandle;
   store::StoredNote stored = note->ToStored();
+  // A note changed through the API since it was signed is no longer signed:
+  // its signature would only claim what the signer never saw. A signature
+  // that fails verification outside the API is damage, which verify reports.
+  std::string signer;
+  if (CheckNoteSignature(DataDirectory(), stored, &signer) == SignatureCheck::Invalid) {
+    note->Remove(SignatureItemName);
+    note->Remove(SignerItemName);
+    stored = note->ToStored();
+  }
   stored.Modified = State_->Now();
   stored.Sequence = note->Sequence + 1;
   stored.SequenceTime = stored.Modified;

@@ -100,6 +100,25 @@ TEST_F(SignTest, SigningAgainAfterAChangeReplacesTheSignature) {
   EXPECT_EQ(signatures, 1u);
 }
 
+TEST_F(SignTest, ChangeSavedWithoutSigningAgainLeavesTheNoteUnsigned) {
+  NoteId id = MakeNote(true);
+  NoteHandle note = 0;
+  ASSERT_EQ(Notes.NoteOpen(Db, id, 0, &note), 0);
+  ASSERT_EQ(Notes.ItemSetText(note, "Subject", "Changed", 0xFFFF), 0);
+  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes.NoteClose(note), 0);
+  store::StoredNote stored = Read(id);
+  EXPECT_EQ(Check(stored), SignatureCheck::Unsigned);
+  EXPECT_EQ(FindItem(stored, "$Signer"), nullptr);
+
+  // Saving a signed note whose items did not change keeps its signature.
+  NoteId kept = MakeNote(true);
+  ASSERT_EQ(Notes.NoteOpen(Db, kept, 0, &note), 0);
+  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes.NoteClose(note), 0);
+  EXPECT_EQ(Check(Read(kept)), SignatureCheck::Valid);
+}
+
 TEST_F(SignTest, EveryChangeToTheItemsBreaksTheSignature) {
   // A second signer, so that a forged signer name finds a key that does not fit.
   PkeyPtr other;
