@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -79,7 +80,10 @@ uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
 std::string EscapeObjectName(const char* path, bool escapePercent) {
   std::string escaped;
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != '\0'; ++p) {
-    if (IsUnsafe(*p, escapePercent)) {
+    // A percent sign that already begins an escape stays: escaping it again
+    // would ask the server for another name ("a%20b" is not "a%2520b").
+    bool escapeStart = *p == '%' && isxdigit(p[1]) && isxdigit(p[2]);
+    if (!escapeStart && IsUnsafe(*p, escapePercent)) {
       char hex[4];
       snprintf(hex, sizeof hex, "%%%02X", *p);
       escaped += hex;

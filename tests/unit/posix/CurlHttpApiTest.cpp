@@ -140,10 +140,10 @@ TEST_F(CurlHttpApiTest, TheRequestCarriesTheAgentTheHeaderThePortAndTheQuery) {
   EXPECT_NE(std::string::npos, got.Body.find("Host: 127.0.0.1:" + std::to_string(Server.Port()))) << got.Body;
 }
 
-TEST_F(CurlHttpApiTest, UnsafeCharactersOfThePathAreEscapedThePercentSignToo) {
-  Fetched got = GetLocal("/echo/a b%20c");
+TEST_F(CurlHttpApiTest, UnsafeCharactersOfThePathAreEscapedAndABarePercentSignToo) {
+  Fetched got = GetLocal("/echo/a b%20c%zz%");
   ASSERT_EQ("", got.FailedAt);
-  EXPECT_NE(std::string::npos, got.Body.find("GET /echo/a%20b%2520c HTTP/1.1")) << got.Body;
+  EXPECT_NE(std::string::npos, got.Body.find("GET /echo/a%20b%20c%25zz%25 HTTP/1.1")) << got.Body;
 }
 
 TEST_F(CurlHttpApiTest, StatusCodesAreReportedAndRedirectsAreNotFollowed) {
