@@ -61,6 +61,7 @@ bool SlotOfClass(uint16_t noteClass, uint16_t* slot, bool* always) {
 
 Database::~Database() {
   if (InTransaction_) sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  ForgetStatements(Db_);
   sqlite3_close(Db_);
 }
 

@@ -1,5 +1,6 @@
 // A prepared SQLite statement with bound parameters (outside text never
-// becomes SQL), finalised when it goes out of scope.
+// becomes SQL). When it goes out of scope it is reset and kept for the next
+// statement of the same text on that connection.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,8 +13,8 @@ namespace store {
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { Ok_ = sqlite3_prepare_v2(db, sql, -1, &Stmt_, nullptr) == SQLITE_OK; }
-  ~Statement() { sqlite3_finalize(Stmt_); }
+  Statement(sqlite3* db, const char* sql);
+  ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -48,8 +49,13 @@ class Statement {
   bool IsNull(int column) { return sqlite3_column_type(Stmt_, column) == SQLITE_NULL; }
 
  private:
+  sqlite3* Db_;
+  std::string Sql_;
   sqlite3_stmt* Stmt_ = nullptr;
   bool Ok_ = false;
 };
+
+// Finalises the statements kept for a connection; called before it closes.
+void ForgetStatements(sqlite3* db);
 
 }  // namespace store
