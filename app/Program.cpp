@@ -25,6 +25,14 @@ void PrintBanner(const char* ending) {
   PrintLine(line);
 }
 
+// A runtime environment that did not initialise is neither shut down nor
+// destroyed: whatever it started stays in place until the process ends. It
+// is kept reachable here so that it is not mistaken for a leak.
+void LeaveUntilProcessEnds(ExecEnvironment* environment) {
+  static ExecEnvironment* left = nullptr;
+  left = environment;
+}
+
 void CloseDown(ExecEnvironment* environment, AppRunSettings* settings) {
   environment->Shutdown();
   delete environment;
@@ -41,19 +49,26 @@ int RunProgram(int argc, char** argv, const Platform& platform) {
     PrintLine("QMB0043S: Insufficient memory to start program execution.");
     return ExitCode::Failure;
   }
-  if (!settings->Proceed) return ExitCode::Success;
+  // Deleting the settings writes nothing, so even the paths that end the run
+  // at once release them.
+  if (!settings->Proceed) {
+    delete settings;
+    return ExitCode::Success;
+  }
   if (!settings->Valid) {
+    delete settings;
     PrintLine("QMB0030S: Unable to start program execution.");
     return ExitCode::Failure;
   }
 
   ExecEnvironment* environment = new (std::nothrow) ExecEnvironment(argc, argv, settings, platform);
   if (environment == nullptr) {
+    delete settings;
     PrintLine("QMB0043S: Insufficient memory to start program execution.");
     return ExitCode::Failure;
   }
-  // A runtime that did not start is left as it is: the process ends here.
   if (!environment->Initialised) {
+    LeaveUntilProcessEnds(environment);
     PrintLine("QMB0030S: Unable to start program execution.");
     return ExitCode::Failure;
   }
