@@ -29,7 +29,7 @@ void PrintBanner(const char* ending) {
 // destroyed: whatever it started stays in place until the process ends. It
 // is kept reachable here so that it is not mistaken for a leak.
 void LeaveUntilProcessEnds(ExecEnvironment* environment) {
-  static ExecEnvironment* left = nullptr;
+  [[maybe_unused]] static ExecEnvironment* left = nullptr;
   left = environment;
 }
 
