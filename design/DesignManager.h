@@ -71,7 +71,7 @@ class DesignManager {
 
  private:
   // How one element's update ended, before its transaction is committed.
-  enum class ElementOutcome { Added, Skipped, Dropped, Failed };
+  enum class ElementOutcome { Added, Skipped, Failed };
   // The element's work inside its transaction; discard is set when the
   // manifest must go once the transaction has ended, replaced when a note
   // was deleted on the way.

@@ -73,7 +73,8 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     if (!PreProcessElement(database, element)) {
       LogMessageF(Environment_, 0, "KVR5555W: Pre-processing failed for Design Element '%s', skipping element.",
                   element->Name);
-      return ElementOutcome::Dropped;
+      // The old document stays where the new one belongs: the design is incomplete.
+      return ElementOutcome::Failed;
     }
     *replaced = true;
   }

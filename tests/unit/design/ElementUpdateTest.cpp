@@ -163,11 +163,11 @@ TEST_F(ElementUpdateTest, AboutDocumentImportsIntoADatabaseWithoutOne) {
   EXPECT_EQ(Bed.ListNotes(NoteClass::Info).size(), 1u);
 }
 
-TEST_F(ElementUpdateTest, AboutDocumentThatCannotBeDeletedIsSkipped) {
+TEST_F(ElementUpdateTest, AboutDocumentThatCannotBeDeletedFailsTheElement) {
   const NotesStatus failure = 0x0107;
   DesignElement* element = Element("About", "HELPABOUT", "file:///absent/about.dxl");
   Bed.Notes->FailCall(NotesOp::NoteDelete, Bed.Notes->Calls(NotesOp::NoteDelete) + 1, failure);
-  EXPECT_EQ(Update(element), 1);
+  EXPECT_EQ(Update(element), 0);
   EXPECT_EQ(Bed.Lines(), (Lines{"KVR5554E: Unable to delete the 'About' note.", Bed.StatusLine(failure),
                                 "KVR5555W: Pre-processing failed for Design Element 'About', skipping element."}));
   EXPECT_EQ(Bed.Manager->ElementsAdded(), 0);
