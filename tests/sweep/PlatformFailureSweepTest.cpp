@@ -1,0 +1,279 @@
+// Complete runs of the sample design (a creating run with -S, and an update
+// run against the database a clean run made), each with one platform call
+// failing: the k-th call of an operation, for every k the clean run reaches.
+// Every run must end with documented messages and exit code 0, 8 or 16,
+// leave nothing open, and leave a database that verifies and holds each
+// element wholly or not at all (after exit code 0: the whole design).
+//
+// By default every call of the NotesApi operations that open, write, free
+// or import is failed, and every call of the HttpApi and SystemApi; the
+// other NotesApi operations (reads of what is open) are failed at every
+// TESSELD_SWEEP_STRIDE-th call (7). TESSELD_SWEEP_FULL=1 fails every call
+// of every operation. TESSELD_SWEEP_JOBS sets how many runs go at once
+// (the number of processors).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "tests/support/FaultInjectingHttpApi.h"
+#include "tests/support/FaultInjectingNotesApi.h"
+#include "tests/support/FaultInjectingSystemApi.h"
+#include "tests/sweep/SweepBed.h"
+
+namespace {
+
+const char* const Starting = "Quorvane (Tesseld) Version: 2.1.0 Build 59 is starting.";
+const char* const Completed = "Quorvane (Tesseld) Version: 2.1.0 Build 59 has completed normally.";
+const char* const DbName = "fieldservice.nsf";
+// Under the sanitizers a run takes a few seconds; a hung one waits on a
+// server that answers at once, so this is generous.
+constexpr unsigned RunTimeoutSeconds = 120;
+constexpr size_t ReportedFailures = 40;
+
+// Operations that cannot fail: those that return nothing (the wrapper would
+// only skip them), the locks of blocks and item values, which fail only for
+// a handle that is not one, and the scan of an ID table in memory, whose
+// false means its end.
+const std::set<std::string> UnfailingOperations = {"MemLock", "BlockLock", "IdTableScan",
+    "RuntimeTerminate", "CurrentTime", "WildcardTime", "MemUnlock",   "DbInfoModify", "LibraryUnload",
+    "NoteGetInfo",      "NoteSetInfo", "BlockUnlock",  "InternationalSettings",       "OdsWrite",
+    "CloseHandle",      "Sleep",       "SetLastError", "FreeResource"};
+
+// The NotesApi operations whose failure changes what a run opens, writes,
+// frees or imports: every one of their calls is failed in the default sweep.
+const std::set<std::string> WritingNotesOperations = {
+    "RuntimeStart",      "UserName",          "AbbreviateName",      "CanonicalizeName",
+    "MemAlloc",          "MemRealloc",        "MemFree",             "DbCreate",
+    "DbOpen",            "DbClose",           "DbInfoGet",           "DbInfoSet",
+    "LibraryLoad",       "TransactionBegin",  "TransactionCommit",   "TransactionRollback",
+    "AclCreate",         "AclAddEntry",       "AclUpdateEntry",      "AclStore",
+    "NoteCreate",        "NoteOpen",          "NoteUpdate",          "NoteClose",
+    "NoteDelete",        "NoteSign",          "ItemSetText",         "ItemAppend",
+    "ItemDelete",        "ItemCopy",          "DbSpecialNoteId",     "DesignFindNote",
+    "IdTableOfClass",    "CollectionOpen",    "CollectionUpdate",    "CollectionClose",
+    "CollectionStatistics", "CollectionFindByName", "CollectionFindByKey", "CollectionRead",
+    "FormulaCompile",    "FormulaAddSummaryItem", "FormulaMerge",    "DXLCreateImporter",
+    "DXLSetImporterProperty", "DXLGetImporterProperty", "DXLImport", "DXLDeleteImporter"};
+
+unsigned EnvNumber(const char* name, unsigned fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::atoi(value) > 0 ? static_cast<unsigned>(std::atoi(value)) : fallback;
+}
+
+bool FullSweep() {
+  const char* value = std::getenv("TESSELD_SWEEP_FULL");
+  return value != nullptr && std::string(value) == "1";
+}
+
+std::set<std::string> DocumentedIds() {
+  std::ifstream in(std::string(TESSELD_SOURCE_DIR) + "/docs/messages.md");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<std::string> ids;
+  std::regex id("[A-Z]{3}[0-9]{4}[IWEST]");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it)
+    ids.insert(it->str());
+  return ids;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// Why the lines and exit code are not those of a run that ended as documented; empty when they are.
+std::string CheckEnding(const FaultedRunOutcome& run, const std::set<std::string>& documented) {
+  if (run.Hung) return "the run hung";
+  if (run.Crashed) return "the run crashed";
+  const std::vector<std::string>& lines = run.Lines;
+  if (lines.empty() || lines.front() != Starting) return "no starting banner";
+  std::regex message("([A-Z]{3}[0-9]{4}[IWEST]): .*");
+  // What may follow a message line besides another: the status text after a
+  // failure, the end of a platform text that has a line break of its own,
+  // and the importer's log after a failed import.
+  bool statusTextAllowed = false, platformTextOpen = false, importerLog = false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::smatch match;
+    if (line == Completed && i + 1 == lines.size()) break;
+    if (std::regex_match(line, match, message)) {
+      std::string id = match[1].str();
+      if (documented.count(id) == 0) return "undocumented line: " + line;
+      char severity = id.back();
+      statusTextAllowed = severity == 'E' || severity == 'S' || severity == 'W';
+      platformTextOpen = id == "KVR0022E" && lines[i].back() == '\r';
+      importerLog = id == "KVR5525E" || id == "KVR5573E" || (importerLog && id == "KVR0022E");
+    } else if (statusTextAllowed && line.rfind("API ERROR: ", 0) == 0) {
+      statusTextAllowed = false;
+    } else if (platformTextOpen && line == ".") {
+      platformTextOpen = false;
+    } else if (!importerLog) {
+      return "unexpected line: " + line;
+    }
+  }
+  bool completed = lines.back() == Completed;
+  switch (run.ExitCode) {
+    case 0:
+      if (!completed || !Contains(lines, "QMB0034I: ")) return "exit code 0 without a completed design";
+      if (Contains(lines, "QMB0035E: ")) return "exit code 0 after QMB0035E";
+      return "";
+    case 8:
+      if (!completed || !Contains(lines, "QMB0035E: ")) return "exit code 8 without QMB0035E and the banner";
+      return "";
+    case 16:
+      if (completed) return "exit code 16 with the completion banner";
+      if (!Contains(lines, "QMB0030S: ") && !Contains(lines, "QMB0032E: ") && !Contains(lines, "QMB0043S: "))
+        return "exit code 16 without QMB0030S, QMB0032E or QMB0043S";
+      return "";
+    default:
+      return "exit code " + std::to_string(run.ExitCode);
+  }
+}
+
+template <typename Op>
+void AddFaults(const std::map<std::string, uint32_t>& calls, FaultedApi api, bool (*parse)(const char*, Op*),
+               const std::set<std::string>* everyCall, unsigned stride, std::vector<PlannedFault>* out) {
+  for (const auto& [name, count] : calls) {
+    Op op;
+    if (UnfailingOperations.count(name) != 0 || !parse(name.c_str(), &op)) continue;
+    bool all = everyCall == nullptr || everyCall->count(name) != 0;
+    for (uint32_t k = 1; k <= count; ++k)
+      if (all || (k - 1) % stride == 0 || k == count) out->push_back({api, static_cast<uint16_t>(op), k});
+  }
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Two outcomes that a run documents as it goes on: an agent whose schedule
+// could not be completed keeps the schedule it was imported with, and a
+// database whose views could not be listed gets an untitled default view.
+std::vector<std::string> UnexpectedProblems(const FaultedRunOutcome& run) {
+  bool scheduleFailed = Contains(run.Lines, "KVR5530E: ") || Contains(run.Lines, "KVR5531E: ") ||
+                        Contains(run.Lines, "KVR5532E: ");
+  bool viewsUnlisted = Contains(run.Lines, "KVR5651E: ");
+  std::vector<std::string> problems;
+  for (const std::string& problem : run.Problems) {
+    bool accepted = (scheduleFailed && EndsWith(problem, "item '$AssistInfo' differs")) ||
+                    (viewsUnlisted && problem == "note '0x0008 ' is not in the reference design");
+    if (!accepted) problems.push_back(problem);
+  }
+  return problems;
+}
+
+std::string Describe(const FaultedRunOutcome& run) {
+  std::string text = "exit code " + std::to_string(run.ExitCode) + "\n";
+  for (const std::string& line : run.Lines) text += "  | " + line + "\n";
+  for (const std::string& problem : run.Problems) text += "  ! " + problem + "\n";
+  return text;
+}
+
+class PlatformFailureSweepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Bed.Error(), "");
+    Jobs = EnvNumber("TESSELD_SWEEP_JOBS", std::max(2u, std::thread::hardware_concurrency()));
+  }
+
+  FaultedRunRequest Request(const PlannedFault& fault, const std::string& from, bool update) {
+    FaultedRunRequest request;
+    request.Fault = fault;
+    request.WorkDir = Bed.NewWorkDir(from);
+    request.Arguments = {"Local", DbName, Bed.ManifestUrl(), "-S"};
+    if (update) request.Arguments.push_back("-U");
+    request.DbName = DbName;
+    request.Reference = &Reference;
+    return request;
+  }
+
+  // A run without a fault, which must succeed; its data directory is kept.
+  FaultedRunOutcome CleanRun(const std::string& from, bool update, std::string* dataDir) {
+    std::vector<FaultedRunRequest> requests = {Request({}, from, update)};
+    requests[0].Reference = nullptr;
+    FaultedRunOutcome run = RunAll(requests, 1, RunTimeoutSeconds)[0];
+    *dataDir = requests[0].WorkDir + "/notesdata";
+    EXPECT_EQ(CheckEnding(run, Documented), "") << Describe(run);
+    EXPECT_EQ(run.ExitCode, 0) << Describe(run);
+    EXPECT_TRUE(run.Problems.empty()) << Describe(run);
+    return run;
+  }
+
+  // Reads the design of a clean run as the reference of the sweep.
+  void TakeReference(const std::string& dataDir) {
+    std::string error;
+    ASSERT_TRUE(ReadDesignSnapshot(dataDir + "/" + DbName, &Reference, &error)) << error;
+    ASSERT_GE(Reference.Notes.size(), 16u);
+  }
+
+  void Sweep(const FaultedRunOutcome& clean, const std::string& from, bool update) {
+    bool full = FullSweep();
+    unsigned stride = EnvNumber("TESSELD_SWEEP_STRIDE", 7);
+    std::vector<PlannedFault> faults;
+    AddFaults<NotesOp>(clean.NotesCalls, FaultedApi::Notes, ParseNotesOp, full ? nullptr : &WritingNotesOperations,
+                       stride, &faults);
+    AddFaults<HttpOp>(clean.HttpCalls, FaultedApi::Http, ParseHttpOp, nullptr, stride, &faults);
+    AddFaults<SystemOp>(clean.SystemCalls, FaultedApi::System, ParseSystemOp, nullptr, stride, &faults);
+
+    std::vector<FaultedRunRequest> requests;
+    for (const PlannedFault& fault : faults) requests.push_back(Request(fault, from, update));
+    std::vector<FaultedRunOutcome> outcomes = RunAll(requests, Jobs, RunTimeoutSeconds);
+
+    std::map<int, size_t> byExit;
+    size_t failed = 0;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      const FaultedRunOutcome& run = outcomes[i];
+      ++byExit[run.ExitCode];
+      std::string ending = CheckEnding(run, Documented);
+      if (!ending.empty() || !UnexpectedProblems(run).empty()) {
+        if (++failed <= ReportedFailures)
+          ADD_FAILURE() << DescribeFault(faults[i]) << ": " << (ending.empty() ? "problems after the run" : ending)
+                        << "\n" << Describe(run);
+      }
+      std::error_code ignored;
+      std::filesystem::remove_all(requests[i].WorkDir, ignored);
+    }
+    std::printf("%s sweep (%s): %zu runs, %zu failed;", update ? "update" : "creating", full ? "full" : "default",
+                outcomes.size(), failed);
+    for (const auto& [code, count] : byExit) std::printf(" exit %d: %zu;", code, count);
+    std::printf("\n");
+    EXPECT_EQ(failed, 0u);
+  }
+
+  SweepBed Bed;
+  std::set<std::string> Documented = DocumentedIds();
+  DesignSnapshot Reference;
+  unsigned Jobs = 2;
+};
+
+TEST_F(PlatformFailureSweepTest, CreatingRunWithEachCallFailing) {
+  std::string dataDir;
+  FaultedRunOutcome clean = CleanRun("", false, &dataDir);
+  ASSERT_FALSE(HasFailure());
+  TakeReference(dataDir);
+  ASSERT_FALSE(HasFailure());
+  Sweep(clean, "", false);
+}
+
+TEST_F(PlatformFailureSweepTest, UpdateRunWithEachCallFailing) {
+  std::string created;
+  CleanRun("", false, &created);
+  ASSERT_FALSE(HasFailure());
+  TakeReference(created);
+  ASSERT_FALSE(HasFailure());
+  std::string updated;
+  FaultedRunOutcome clean = CleanRun(created, true, &updated);
+  ASSERT_FALSE(HasFailure());
+  DesignSnapshot afterUpdate;
+  std::string error;
+  ASSERT_TRUE(ReadDesignSnapshot(updated + "/" + DbName, &afterUpdate, &error)) << error;
+  EXPECT_EQ(CompareDesign(Reference, afterUpdate, true), std::vector<std::string>{});
+  Sweep(clean, created, true);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include "tests/sweep/SweepBed.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/ToolRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto PollInterval = std::chrono::milliseconds(5);
+
+// Copies the sample design into site, with its URLs pointing at base.
+bool PublishDesign(const fs::path& site, const std::string& base) {
+  std::error_code error;
+  fs::copy(fs::path(TESSELD_SOURCE_DIR) / "examples" / "fieldservice", site, fs::copy_options::recursive, error);
+  if (error) return false;
+  fs::path manifest = site / "manifest.xml";
+  std::stringstream text;
+  text << std::ifstream(manifest).rdbuf();
+  std::string content = text.str();
+  const std::string marker = "@BASE@";
+  for (size_t at = content.find(marker); at != std::string::npos; at = content.find(marker, at + base.size()))
+    content.replace(at, marker.size(), base);
+  std::ofstream(manifest, std::ios::trunc) << content;
+  return true;
+}
+
+}  // namespace
+
+SweepBed::SweepBed() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/sweep-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    Error_ = "no temporary directory";
+    return;
+  }
+  Root_ = pattern;
+  Server_ = std::make_unique<HttpTestServer>(Root_);
+  if (Server_->Port() == 0) {
+    Error_ = "the HTTP server did not start";
+    return;
+  }
+  if (!PublishDesign(fs::path(Root_) / "fieldservice", Server_->Url("/files/fieldservice"))) {
+    Error_ = "the sample design cannot be copied";
+    return;
+  }
+  Template_ = Root_ + "/template";
+  fs::create_directories(Template_);
+  BinaryRun init = RunBuiltProgram("tesseldb", {"init", "--user", "CN=Sweep User/O=Quorvane"}, Template_);
+  if (init.ExitCode != 0) Error_ = "tesseldb init failed";
+}
+
+SweepBed::~SweepBed() {
+  Server_.reset();
+  std::error_code ignored;
+  if (!Root_.empty()) fs::remove_all(Root_, ignored);
+}
+
+std::string SweepBed::NewWorkDir(const std::string& from) {
+  std::string dir = Root_ + "/runs/" + std::to_string(++Runs_);
+  fs::create_directories(dir);
+  std::error_code ignored;
+  fs::copy(from.empty() ? Template_ : from, dir + "/notesdata", fs::copy_options::recursive, ignored);
+  return dir;
+}
+
+std::vector<FaultedRunOutcome> RunAll(const std::vector<FaultedRunRequest>& requests, unsigned jobs,
+                                      unsigned timeoutSeconds) {
+  struct Running {
+    pid_t Pid;
+    size_t Index;
+    std::chrono::steady_clock::time_point Deadline;
+  };
+  std::vector<FaultedRunOutcome> outcomes(requests.size());
+  std::vector<Running> running;
+  size_t next = 0;
+  while (next < requests.size() || !running.empty()) {
+    while (running.size() < jobs && next < requests.size()) {
+      pid_t pid = StartFaultedRun(requests[next]);
+      if (pid < 0) {
+        outcomes[next].Crashed = true;
+      } else {
+        running.push_back({pid, next, std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds)});
+      }
+      ++next;
+    }
+    bool ended = false;
+    for (size_t i = 0; i < running.size();) {
+      int status = 0;
+      bool hung = false;
+      pid_t done = waitpid(running[i].Pid, &status, WNOHANG);
+      if (done == 0 && std::chrono::steady_clock::now() > running[i].Deadline) {
+        kill(running[i].Pid, SIGKILL);
+        waitpid(running[i].Pid, &status, 0);
+        hung = true;
+        done = running[i].Pid;
+      }
+      if (done == 0) {
+        ++i;
+        continue;
+      }
+      outcomes[running[i].Index] = ReadFaultedRun(requests[running[i].Index], status, hung);
+      running.erase(running.begin() + static_cast<long>(i));
+      ended = true;
+    }
+    if (!ended) std::this_thread::sleep_for(PollInterval);
+  }
+  return outcomes;
+}

@@ -1,0 +1,38 @@
+// What the sweep runs against: the sample design published on a local HTTP
+// server, a data directory made by tesseldb init to copy for each run, and
+// a pool that keeps several runs going at once.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/HttpTestServer.h"
+#include "tests/sweep/FaultedRun.h"
+
+class SweepBed {
+ public:
+  SweepBed();
+  ~SweepBed();
+  SweepBed(const SweepBed&) = delete;
+  SweepBed& operator=(const SweepBed&) = delete;
+
+  // Empty when the bed is ready, else why not.
+  const std::string& Error() const { return Error_; }
+  std::string ManifestUrl() const { return Server_->Url("/files/fieldservice/manifest.xml"); }
+  // A fresh work directory whose data directory is a copy of the initialised
+  // one, or of from (a data directory a run left) when given.
+  std::string NewWorkDir(const std::string& from = "");
+
+ private:
+  std::string Root_;
+  std::string Template_;
+  std::unique_ptr<HttpTestServer> Server_;
+  std::string Error_;
+  size_t Runs_ = 0;
+};
+
+// Makes the runs, jobs at a time, each killed when it takes longer than
+// timeoutSeconds; the outcomes in the order of the requests.
+std::vector<FaultedRunOutcome> RunAll(const std::vector<FaultedRunRequest>& requests, unsigned jobs,
+                                      unsigned timeoutSeconds);
