@@ -30,8 +30,19 @@ int DxlInput::Fill(char* buffer, int length) {
     Overrun_ = true;
     return -1;
   }
-  for (uint32_t i = 0; i < got; ++i)
-    if (!Scan(static_cast<unsigned char>(buffer[i]))) return -1;
+  const auto* next = reinterpret_cast<const unsigned char*>(buffer);
+  const unsigned char* end = next + got;
+  while (next < end) {
+    // Text between tags is most of a document: only its position matters.
+    if (State_ == State::Text && BomBytes_ >= 3) {
+      const void* open = memchr(next, '<', static_cast<size_t>(end - next));
+      const unsigned char* stop = open ? static_cast<const unsigned char*>(open) : end;
+      Advance(next, stop);
+      next = stop;
+      if (next == end) break;
+    }
+    if (!Scan(*next++)) return -1;
+  }
   BytesRead_ += got;
   return static_cast<int>(got);
 }
@@ -41,6 +52,30 @@ bool DxlInput::TakeElementStart(DxlPosition* out) {
   *out = Starts_.front();
   Starts_.pop_front();
   return true;
+}
+
+void DxlInput::Advance(const unsigned char* begin, const unsigned char* end) {
+  if (begin == end) return;
+  const size_t length = static_cast<size_t>(end - begin);
+  // Counted the way Scan counts byte by byte, in loops the compiler vectorises.
+  size_t breaks = 0;
+  size_t joined = AfterCr_ && begin[0] == '\n' ? 1 : 0;
+  size_t characters = 0;
+  for (size_t i = 0; i < length; ++i) {
+    breaks += (begin[i] == '\n') + (begin[i] == '\r');
+    characters += (begin[i] & 0xC0) != 0x80;
+  }
+  if (breaks == 0) {
+    Here_.Column += static_cast<uint32_t>(characters);
+    AfterCr_ = false;
+    return;
+  }
+  for (size_t i = 1; i < length; ++i) joined += (begin[i] == '\n') & (begin[i - 1] == '\r');
+  Here_.Line += static_cast<uint32_t>(breaks - joined);
+  uint32_t column = 1;
+  for (const unsigned char* at = end; at[-1] != '\n' && at[-1] != '\r'; --at) column += (at[-1] & 0xC0) != 0x80;
+  Here_.Column = column;
+  AfterCr_ = end[-1] == '\r';
 }
 
 bool DxlInput::Scan(unsigned char c) {

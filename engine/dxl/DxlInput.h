@@ -33,6 +33,8 @@ class DxlInput {
  private:
   enum class State { Text, Open, Bang, Comment, CData, Instruction, Doctype, Tag, Skip };
   int Fill(char* buffer, int length);
+  // Moves the position over text that holds no markup.
+  void Advance(const unsigned char* begin, const unsigned char* end);
   // Follows one byte of the markup; false when the document is refused.
   bool Scan(unsigned char byte);
 

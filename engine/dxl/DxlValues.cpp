@@ -15,14 +15,28 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-int Base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// What a byte is in base64: its digit value, or one of these.
+constexpr unsigned char Base64Space = 64;
+constexpr unsigned char Base64Pad = 65;
+constexpr unsigned char Base64Invalid = 255;
+
+struct Base64Table {
+  unsigned char Of[256];
+  constexpr Base64Table() : Of() {
+    for (int c = 0; c < 256; ++c) Of[c] = Base64Invalid;
+    for (int i = 0; i < 26; ++i) {
+      Of['A' + i] = static_cast<unsigned char>(i);
+      Of['a' + i] = static_cast<unsigned char>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i) Of['0' + i] = static_cast<unsigned char>(52 + i);
+    Of[static_cast<unsigned char>('+')] = 62;
+    Of[static_cast<unsigned char>('/')] = 63;
+    Of[static_cast<unsigned char>('=')] = Base64Pad;
+    for (char c : {' ', '\t', '\n', '\r'}) Of[static_cast<unsigned char>(c)] = Base64Space;
+  }
+};
+
+constexpr Base64Table Base64{};
 
 // Reads exactly n decimal digits at *text, advancing it.
 bool Digits(std::string_view* text, size_t n, int* out) {
@@ -62,27 +76,31 @@ void AppendLe(std::vector<unsigned char>* value, uint64_t bits, int bytes) {
 
 bool DecodeBase64(std::string_view text, std::vector<unsigned char>* out) {
   out->clear();
+  out->resize(text.size() / 4 * 3 + 3);
+  unsigned char* write = out->data();
   uint32_t accumulator = 0;
   int bits = 0;
   size_t padding = 0;
   size_t symbols = 0;
   for (char c : text) {
-    if (IsSpace(c)) continue;
-    if (c == '=') {
+    unsigned char digit = Base64.Of[static_cast<unsigned char>(c)];
+    if (digit < Base64Space) {
+      if (padding > 0) return false;
+      ++symbols;
+      accumulator = (accumulator << 6) | digit;
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        *write++ = static_cast<unsigned char>(accumulator >> bits);
+      }
+    } else if (digit == Base64Pad) {
       ++padding;
       ++symbols;
-      continue;
-    }
-    int digit = Base64Digit(c);
-    if (digit < 0 || padding > 0) return false;
-    ++symbols;
-    accumulator = (accumulator << 6) | static_cast<uint32_t>(digit);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out->push_back(static_cast<unsigned char>(accumulator >> bits));
+    } else if (digit == Base64Invalid) {
+      return false;
     }
   }
+  out->resize(static_cast<size_t>(write - out->data()));
   if (symbols % 4 != 0 || padding > 2) return false;
   // The bits left over must be the zero fill of the last group.
   return (accumulator & ((1u << bits) - 1)) == 0;
