@@ -7,6 +7,7 @@
 
 #include "design/DesignManager.h"
 #include "design/ManifestLine.h"
+#include "resource/SourceText.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
 
@@ -56,7 +57,10 @@ class ManifestParse {
 };
 
 LineResult ManifestParse::HandleLine(const char* text, bool overlong) {
-  LogVerboseF(Environment_, 0, "KVR5505T: Parsing '%s' at state: %i.", text, State_);
+  // An element's URL line may carry a password: it is shown masked.
+  char shown[MaxManifestLineBytes + 8];
+  MaskSourcePassword(text, shown, sizeof shown);
+  LogVerboseF(Environment_, 0, "KVR5505T: Parsing '%s' at state: %i.", shown, State_);
   if (overlong) {
     LogMessageF(Environment_, 0, "KVR5527E: A Design Manifest line is longer than %i bytes.", MaxManifestLineBytes);
     LogMessageF(Environment_, 0, "KVR5508E: The Design Manifest line parser has returned a permanent error.");
@@ -197,11 +201,24 @@ void ManifestParse::KeepElement() {
 }
 
 bool ManifestParse::Finish() {
-  if (State_ == ParseState::BeforeManifest) {
-    LogMessageF(Environment_, 0, "KVR5529E: The design manifest has no opening DESIGNMANIFEST line.");
-    return false;
+  switch (State_) {
+    case ParseState::BeforeManifest:
+      LogMessageF(Environment_, 0, "KVR5529E: The design manifest has no opening DESIGNMANIFEST line.");
+      return false;
+    // A text that ends inside a set or an element was cut short (or holds a
+    // zero byte): applying the part read would lose the rest without a word.
+    case ParseState::InSet:
+      LogMessageF(Environment_, 0, "KVR5512E: A DesignSet close definition is missing from the design manifest.");
+      return false;
+    case ParseState::ElementOpened:
+      LogMessageF(Environment_, 0, "KVR5514E: A DesignElement is missing the URL definition.");
+      return false;
+    case ParseState::UrlRead:
+      LogMessageF(Environment_, 0, "KVR5515E: A DesignElement close is missing from the design manifest.");
+      return false;
+    default:  // ParseState::InManifest: every set read has been closed
+      return true;
   }
-  return true;
 }
 
 }  // namespace

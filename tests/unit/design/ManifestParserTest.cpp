@@ -127,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                                                        std::string(1, '\0') +
                                                        Join(Lines(Base.begin() + 3, Base.end()), "\n"),
                   1, {LoadedOneAndOne}, 8},
+        ParseCase{"TextEndsAfterTheElementLine", Join(Lines(Base.begin(), Base.begin() + 4), "\n"), 0, {UrlMissing},
+                  4},
+        ParseCase{"TextEndsAfterTheUrl", Join(Lines(Base.begin(), Base.begin() + 5), "\n"), 0, {ElementCloseMissing},
+                  5},
+        ParseCase{"TextEndsInsideASet", Join(Lines(Base.begin(), Base.begin() + 6), "\n"), 0, {SetCloseMissing}, 6},
+        ParseCase{"ZeroByteInsideASetEndsTheText",
+                  Join(Replace(4, {"<DESIGNELEMENT NAME=\"Or" + std::string(1, '\0') + "ders\" TYPE=\"FORM\">"}),
+                       "\n"),
+                  0, {SetCloseMissing}, 3},
         ParseCase{"ClosingSetWithoutGreater", Join(Replace(7, {"</DESIGNSET"}), "\n"), 1, {LoadedOneAndOne}, 8},
         ParseCase{"ClosingSetFollowedByText", Join(Replace(7, {"</designset> end of Main"}), "\n"), 1,
                   {LoadedOneAndOne}, 8},
@@ -230,20 +239,16 @@ TEST(ManifestParser, BuildsTheRecordsWithTheirValues) {
   EXPECT_STREQ(extras.Elements[0]->Url, "#101");
 }
 
-TEST(ManifestParser, AnUnfinishedTextKeepsWhatWasClosedAndDropsTheOpenElement) {
+TEST(ManifestParser, AnUnfinishedTextFailsRatherThanDropTheOpenElement) {
   ManifestTestEnvironment env;
-  DesignManager& manager = env.Manager();
-  // The second element never gets its closing line.
+  // The second element never gets its closing line: applying the first
+  // alone would lose it without a word.
   Parsed parsed = Parse(env, Join({Base[1], Base[2], Base[3], Base[4], Base[5],
                                       "<DESIGNELEMENT NAME=\"Open\" TYPE=\"VIEW\">", "http://example.test/open.dxl"},
                                      "\n"));
-  ASSERT_EQ(parsed.Result, 1);
-  EXPECT_EQ(parsed.Logged, Lines{});
-  ASSERT_NE(manager.Manifest(), nullptr);
-  const DesignSet& set = *manager.Manifest()->Sets[0];
-  ASSERT_TRUE(set.Elements[0]);
-  EXPECT_STREQ(set.Elements[0]->Name, "Orders");
-  EXPECT_FALSE(set.Elements[1]);
+  EXPECT_EQ(parsed.Result, 0);
+  EXPECT_EQ(parsed.Logged, Lines{ElementCloseMissing});
+  EXPECT_EQ(env.Manager().LastParsedLine(), 7);
 }
 
 TEST(ManifestParser, WithoutALineEndAfterTheClosingTagEverySetIsKept) {
@@ -335,6 +340,19 @@ const Lines VerboseLines = {
     "KVR5505T: Parsing '</DESIGNMANIFEST>' at state: 2.",
     "KVR5517I: The Design Manifest has been loaded with 1 sets and 1 elements.",
 };
+
+TEST(ManifestParser, AUrlLineShowsItsPasswordMasked) {
+  ManifestTestEnvironment env(LogLevel::Verbose);
+  Parsed parsed = Parse(env,
+      "<DESIGNMANIFEST NAME=\"Sales\" VERSION=\"1\">\n<DESIGNSET NAME=\"Main\">\n<DESIGNELEMENT NAME=\"Orders\">\n"
+      "https://publisher:Pa55word@example.test/orders.dxl\n</DESIGNELEMENT>\n</DESIGNSET>\n</DESIGNMANIFEST>\n");
+  ASSERT_EQ(parsed.Result, 1);
+  ASSERT_GE(parsed.Logged.size(), 4u);
+  EXPECT_EQ(parsed.Logged[3], "KVR5505T: Parsing 'https://publisher:***@example.test/orders.dxl' at state: 4.");
+  // The element keeps the URL as written.
+  EXPECT_STREQ(env.Manager().Manifest()->Sets[0]->Elements[0]->Url,
+               "https://publisher:Pa55word@example.test/orders.dxl");
+}
 
 const Lines TraceLines = {
     "KVR5505T: Parsing '<DESIGNMANIFEST NAME=\"Sales\" VERSION=\"1.2b\">' at state: 1.",
