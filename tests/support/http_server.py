@@ -14,8 +14,12 @@ is terminated. Routes (n, k: byte counts; ms: milliseconds):
   /cut/n/k             200 announcing n bytes, k sent, then the connection closes
   /stall               reads the request and never answers
   /stall-body/n/k      200 announcing n bytes, k sent, then nothing more
+  /lying/n/k           200 announcing n bytes, k sent (more than n), then the
+                       connection closes
+  /big-headers/n       200 with about n bytes of header lines, then "ok\n"
   /echo?...            200, the request line and headers as the body
-  /files/path          the file under --root (404 when there is none)
+  /files/path          the file under --root (404 when there is none), sent
+                       in pieces of 1 MiB so that a large one costs no memory
 
 With --tls PEM (a certificate and its key in one file) it speaks HTTPS.
 
@@ -157,6 +161,16 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(self.head(200, [("Content-Length", str(n))]) + pattern(0, k))
             STOP.wait()
             self.close_connection = True
+        elif name == "lying":
+            n, k = int(args[0]), int(args[1])
+            self.wfile.write(self.head(200, [("Content-Length", str(n))]) + pattern(0, k))
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif name == "big-headers":
+            n = int(args[0])
+            filler = "a" * 1000
+            headers = [("X-Filler-%d" % i, filler) for i in range(max(1, n // 1000))]
+            self.send_whole(200, b"ok\n", headers)
         elif name == "echo":
             text = self.requestline + "\r\n" + "".join("%s: %s\r\n" % (k, v) for k, v in self.headers.items())
             self.send_whole(200, text.encode("latin-1"))
@@ -165,8 +179,12 @@ class Handler(BaseHTTPRequestHandler):
             if not path.startswith(os.path.realpath(ROOT) + os.sep) or not os.path.isfile(path):
                 self.send_whole(404, b"not found\n")
             else:
+                size = os.path.getsize(path)
+                self.wfile.write(self.head(200, [("Content-Length", str(size)),
+                                                 ("Content-Type", "application/octet-stream")]))
                 with open(path, "rb") as f:
-                    self.send_whole(200, f.read())
+                    for piece in iter(lambda: f.read(1 << 20), b""):
+                        self.wfile.write(piece)
         else:
             self.send_whole(404, b"not found\n")
 
