@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +16,7 @@
 #include "tests/support/FaultInjectingHttpApi.h"
 #include "tests/support/FaultInjectingNotesApi.h"
 #include "tests/support/FaultInjectingSystemApi.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/DatabaseCheck.h"
 
 namespace {
 
@@ -41,41 +40,11 @@ size_t OpenFileCount() {
   return count;
 }
 
-bool FileExists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
-}
-
 void AddCount(std::vector<std::string>* problems, const char* what, size_t count) {
   if (count == 0) return;
   char text[128];
   std::snprintf(text, sizeof text, "%zu %s left open after the run", count, what);
   problems->push_back(text);
-}
-
-// The database the run left: it must verify and hold every element wholly
-// or not at all; after a run that succeeded, every element.
-void CheckDatabase(const FaultedRunRequest& request, const std::string& dataDir, int exitCode,
-                   std::vector<std::string>* problems) {
-  std::string file = dataDir + "/" + request.DbName;
-  if (!FileExists(file)) {
-    if (exitCode == ExitCode::Success) problems->push_back("the run succeeded but made no database");
-    return;
-  }
-  BinaryRun verify = RunBuiltProgram("tesseldb", {"verify", request.DbName}, dataDir);
-  if (verify.ExitCode != 0) {
-    problems->push_back("tesseldb verify failed:");
-    for (const std::string& line : verify.Lines) problems->push_back("  " + line);
-  }
-  if (request.Reference == nullptr) return;
-  DesignSnapshot design;
-  std::string error;
-  if (!ReadDesignSnapshot(file, &design, &error)) {
-    problems->push_back("the database cannot be read: " + error);
-    return;
-  }
-  for (const std::string& problem : CompareDesign(*request.Reference, design, exitCode == ExitCode::Success))
-    problems->push_back(problem);
 }
 
 void PlanFault(const PlannedFault& fault, FaultInjectingNotesApi* notes, FaultInjectingHttpApi* http,
@@ -141,7 +110,11 @@ void PlanFault(const PlannedFault& fault, FaultInjectingNotesApi* notes, FaultIn
     for (const auto& [name, count] : http.CallCounts()) report << "calls http " << name << " " << count << "\n";
     for (const auto& [name, count] : system.CallCounts()) report << "calls system " << name << " " << count << "\n";
   }
-  CheckDatabase(request, dataDir, exitCode, &problems);
+  // The database must verify and hold every element wholly or not at all;
+  // after a run that succeeded, every element.
+  bool succeeded = exitCode == ExitCode::Success;
+  for (const std::string& problem : CheckDatabase(dataDir, request.DbName, request.Reference, succeeded))
+    problems.push_back(problem);
   for (const std::string& problem : problems) report << "problem " << problem << "\n";
   report << ReportEnd << "\n";
   report.close();

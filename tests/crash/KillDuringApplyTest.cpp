@@ -1,0 +1,211 @@
+// The real tesseld applies a large design and is killed with SIGKILL at
+// random moments, many times over, each run taking up the database the one
+// before left (an update run once it exists). After every kill the
+// database must open, pass tesseldb verify, and hold each element wholly or
+// not at all; after a chain of kills an update run that is left alone must
+// complete the design. Chains of kills run side by side, each on a data
+// directory of its own that starts empty.
+//
+// Knobs: TESSELD_CRASH_KILLS (200 runs killed or ended in all),
+// TESSELD_CRASH_ELEMENTS (300), TESSELD_CRASH_CHAIN (20 runs a chain),
+// TESSELD_CRASH_JOBS (2 chains at once), TESSELD_CRASH_SEED (the moments).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/crash/LargeDesign.h"
+#include "tests/support/DatabaseCheck.h"
+#include "tests/support/ToolRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const DbName = "large.nsf";
+const char* const Completed = "Quorvane (Tesseld) Version: 2.1.0 Build 59 has completed normally.";
+constexpr unsigned ElementsPerSet = 50;
+
+unsigned EnvNumber(const char* name, unsigned fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::atoi(value) > 0 ? static_cast<unsigned>(std::atoi(value)) : fallback;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// Starts tesseld with its output thrown away; -1 when it cannot.
+pid_t StartTesseld(const std::vector<std::string>& arguments, const std::string& dataDir) {
+  std::string program = std::string(TESSELD_BIN_DIR) + "/tesseld";
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string notesData = "NOTESDATA=" + dataDir;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    putenv(notesData.data());
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+struct ChainPlan {
+  std::string DataDir;
+  std::string Manifest;
+  const DesignSnapshot* Reference;
+  unsigned Runs;
+  std::chrono::microseconds RunTime;
+  uint32_t Seed;
+};
+
+// One chain: runs killed at random moments, each checked, then an update
+// run to the end. Returns the problems, each naming its run.
+std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
+  std::vector<std::string> problems;
+  std::mt19937 random(plan.Seed);
+  std::uniform_int_distribution<int64_t> moment(0, plan.RunTime.count());
+  for (unsigned run = 1; run <= plan.Runs; ++run) {
+    std::vector<std::string> arguments = {"Local", DbName, plan.Manifest};
+    if (Exists(plan.DataDir + "/" + DbName)) arguments.push_back("-U");
+    pid_t pid = StartTesseld(arguments, plan.DataDir);
+    if (pid < 0) {
+      problems.push_back("tesseld cannot be started");
+      return problems;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) {
+      ++*killed;
+    } else if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 8)) {
+      problems.push_back("run " + std::to_string(run) + " ended by itself with status " + std::to_string(status));
+    }
+    for (const std::string& problem : CheckDatabase(plan.DataDir, DbName, plan.Reference, false))
+      problems.push_back("after run " + std::to_string(run) + ": " + problem);
+    if (!problems.empty()) return problems;
+  }
+  std::vector<std::string> arguments = {"Local", DbName, plan.Manifest};
+  if (Exists(plan.DataDir + "/" + DbName)) arguments.push_back("-U");
+  BinaryRun completion = RunBuiltProgram("tesseld", arguments, plan.DataDir);
+  if (completion.ExitCode != 0 || completion.Lines.empty() || completion.Lines.back() != Completed) {
+    problems.push_back("the run that completes the design ended with exit code " +
+                       std::to_string(completion.ExitCode) + ":");
+    for (const std::string& line : completion.Lines) problems.push_back("  | " + line);
+  }
+  for (const std::string& problem : CheckDatabase(plan.DataDir, DbName, plan.Reference, true))
+    problems.push_back("after the completing run: " + problem);
+  return problems;
+}
+
+class KillDuringApplyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/crash-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Root = pattern;
+    fs::create_directories(Root + "/design");
+    Manifest = WriteLargeDesign(Root + "/design", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet);
+    ASSERT_NE(Manifest, "");
+    Template = Root + "/template";
+    fs::create_directories(Template);
+    ASSERT_EQ(RunBuiltProgram("tesseldb", {"init", "--user", "CN=Crash User/O=Quorvane"}, Template).ExitCode, 0);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!Root.empty()) fs::remove_all(Root, ignored);
+  }
+
+  std::string NewDataDir(const std::string& name) {
+    std::string dir = Root + "/" + name;
+    fs::copy(Template, dir, fs::copy_options::recursive);
+    return dir;
+  }
+
+  std::string Root, Manifest, Template;
+};
+
+TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesTheDesign) {
+  // A run left alone gives the reference design and how long a run takes.
+  std::string referenceDir = NewDataDir("reference");
+  auto start = std::chrono::steady_clock::now();
+  BinaryRun clean = RunBuiltProgram("tesseld", {"Local", DbName, Manifest}, referenceDir);
+  auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(clean.ExitCode, 0);
+  DesignSnapshot reference;
+  std::string error;
+  ASSERT_TRUE(ReadDesignSnapshot(referenceDir + "/" + DbName, &reference, &error)) << error;
+  ASSERT_GE(reference.Notes.size(), EnvNumber("TESSELD_CRASH_ELEMENTS", 300));
+
+  unsigned kills = EnvNumber("TESSELD_CRASH_KILLS", 200);
+  unsigned chainRuns = EnvNumber("TESSELD_CRASH_CHAIN", 20);
+  unsigned jobs = EnvNumber("TESSELD_CRASH_JOBS", 2);
+  uint32_t seed = EnvNumber("TESSELD_CRASH_SEED", static_cast<unsigned>(std::random_device{}()));
+  std::printf("crash: %u runs, design of %zu notes, a clean run takes %lld ms, seed %u\n", kills,
+              reference.Notes.size(), static_cast<long long>(runTime.count() / 1000), seed);
+
+  std::vector<ChainPlan> chains;
+  for (unsigned done = 0; done < kills; done += chainRuns) {
+    unsigned index = static_cast<unsigned>(chains.size());
+    chains.push_back({NewDataDir("chain" + std::to_string(index)), Manifest, &reference,
+                      std::min(chainRuns, kills - done), runTime, seed + index});
+  }
+  // Each worker process plays every jobs-th chain and writes what it found.
+  std::vector<pid_t> workers;
+  for (unsigned worker = 0; worker < jobs && worker < chains.size(); ++worker) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::ofstream report(Root + "/report" + std::to_string(worker));
+      for (size_t i = worker; i < chains.size(); i += jobs) {
+        unsigned killed = 0;
+        std::vector<std::string> problems = RunChain(chains[i], &killed);
+        report << "chain " << i << " killed " << killed << "\n";
+        for (const std::string& problem : problems) report << "problem chain " << i << ": " << problem << "\n";
+      }
+      report << "end\n";
+      report.close();
+      _exit(0);
+    }
+    workers.push_back(pid);
+  }
+  unsigned killed = 0;
+  for (size_t worker = 0; worker < workers.size(); ++worker) {
+    int status = 0;
+    waitpid(workers[worker], &status, 0);
+    std::ifstream report(Root + "/report" + std::to_string(worker));
+    bool ended = false;
+    for (std::string line; std::getline(report, line);) {
+      unsigned chain = 0, count = 0;
+      if (std::sscanf(line.c_str(), "chain %u killed %u", &chain, &count) == 2) killed += count;
+      if (line.rfind("problem ", 0) == 0) ADD_FAILURE() << line.substr(8);
+      ended = ended || line == "end";
+    }
+    EXPECT_TRUE(ended) << "worker " << worker << " did not finish";
+  }
+  std::printf("crash: %u of %u runs were killed before they ended\n", killed, kills);
+  EXPECT_GT(killed, kills / 2);
+}
+
+}  // namespace
