@@ -252,9 +252,7 @@ const std::vector<Row>& Rows() {
                                    "xmlSAX2Characters: huge text node")),
        false,
        {},
-       VerifyFormKept,
-       30,
-       300},
+       VerifyFormKept},
       {"DxlInvalidUtf8",
        [](HostileBed& bed) {
          PrepareUpdate(bed, "<?xml version='1.0' encoding='UTF-8'?>\n<form name='Order'><item name='Body'><text>"
@@ -325,7 +323,9 @@ const std::vector<Row>& Rows() {
        false,
        {},
        nullptr,
-       30},
+       10,
+       // The manifest (40 MB) is loaded whole before it is parsed.
+       96},
       {"Manifest257SetsOf257Elements", [](HostileBed& bed) { PublishWideManifest(bed, 257, 257); },
        {"tesseld", "Local", "m.nsf", "@BASE@/wide.xml"},
        {},
