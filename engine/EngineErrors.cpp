@@ -38,6 +38,7 @@ constexpr ErrorRow ErrorTable[] = {
     {EngineErr::NoTransaction, "No transaction is open on this database"},
     {EngineErr::DirectoryFailed, "The data directory cannot be created or read"},
     {EngineErr::NoServerIdentity, "The runtime does not run with a server's identity"},
+    {EngineErr::PartialNote, "The note was opened with its summary only and cannot be saved"},
     {Err::CollectionMissing, "The collection does not exist and must be created"},
     {Err::NeedsFixup, "The database is not available until it has been fixed up"},
     {Err::NotFound, "Entry not found"},

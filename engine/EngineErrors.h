@@ -25,6 +25,7 @@ constexpr NotesStatus TransactionOpen = 0x0250;   // a transaction is open alrea
 constexpr NotesStatus NoTransaction = 0x0251;     // no transaction is open
 constexpr NotesStatus DirectoryFailed = 0x0252;   // the data directory cannot be made or read
 constexpr NotesStatus NoServerIdentity = 0x0253;  // the runtime runs without a server's identity
+constexpr NotesStatus PartialNote = 0x0254;       // opened without its great values, so it cannot be saved
 constexpr NotesStatus ServerUnreachable = 0x0A05; // the server is not registered or cannot be reached
 constexpr NotesStatus LibraryMissing = 0x0410;    // no such library among the program files
 }  // namespace EngineErr

@@ -14,6 +14,11 @@
 namespace {
 
 constexpr NoteId SpecialIdMask = 0xFFFF0000;
+// An open with this flag reads the note's summary: of its other items,
+// only the first SummaryBudgetBytes of values, so a great note is never
+// read whole just to be looked at.
+constexpr uint16_t OpenSummary = 0x0001;
+constexpr size_t SummaryBudgetBytes = 1u << 20;
 
 // The note a (possibly special) note ID names.
 NotesStatus ResolveNoteId(store::Database& db, NoteId id, NoteId* out) {
@@ -36,7 +41,7 @@ NotesStatus Engine::NoteCreate(DbHandle db, NoteHandle* out) {
   return 0;
 }
 
-NotesStatus Engine::NoteOpen(DbHandle db, NoteId id, uint16_t, NoteHandle* out) {
+NotesStatus Engine::NoteOpen(DbHandle db, NoteId id, uint16_t flags, NoteHandle* out) {
   DbObject* object = State_->Db(db);
   if (object == nullptr) return EngineErr::InvalidHandle;
   if (out == nullptr) return EngineErr::InvalidArgument;
@@ -44,10 +49,15 @@ NotesStatus Engine::NoteOpen(DbHandle db, NoteId id, uint16_t, NoteHandle* out) 
   NotesStatus status = ResolveNoteId(*object->Store, id, &real);
   if (status != 0) return status;
   store::StoredNote stored;
-  status = object->Store->ReadNote(real, &stored);
+  size_t omitted = 0;
+  if ((flags & OpenSummary) != 0)
+    status = object->Store->ReadNoteSummary(real, SummaryBudgetBytes, &stored, &omitted);
+  else
+    status = object->Store->ReadNote(real, &stored);
   if (status != 0) return status;
   auto note = std::make_unique<store::OpenNote>(db, object->Store);
   note->Load(stored);
+  note->Partial = omitted > 0;
   *out = State_->Handles.Add(std::move(note));
   return 0;
 }
@@ -102,6 +112,7 @@ void Engine::NoteSetInfo(NoteHandle handle, NoteField field, const void* value) 
 NotesStatus Engine::NoteUpdate(NoteHandle handle, uint16_t) {
   store::OpenNote* note = State_->Note(handle);
   if (note == nullptr) return EngineErr::InvalidHandle;
+  if (note->Partial) return EngineErr::PartialNote;
   store::StoredNote stored = note->ToStored();
   // A note changed through the API since it was signed is no longer signed:
   // its signature would only claim what the signer never saw. A signature

@@ -10,6 +10,8 @@
 NotesStatus Engine::NoteSign(NoteHandle handle) {
   store::OpenNote* note = State_->Note(handle);
   if (note == nullptr) return EngineErr::InvalidHandle;
+  // A signature over part of a note would claim what the signer never saw.
+  if (note->Partial) return EngineErr::PartialNote;
   char user[512] = "";
   NotesStatus status = UserName(user, sizeof(user));
   if (status != 0) return status;

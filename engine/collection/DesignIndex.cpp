@@ -91,7 +91,7 @@ NotesStatus IndexNote(store::Database& db, NoteId id) {
   remove.Bind(1, int64_t(id));
   if (remove.Step() != SQLITE_DONE) return EngineErr::StoreIo;
   store::StoredNote note;
-  NotesStatus status = db.ReadNote(id, &note);
+  NotesStatus status = db.ReadNoteItems(id, "$TITLE", &note);
   if (StatusCode(status) == Err::NoteMissing) return 0;
   if (status != 0) return status;
   if (!IsDesignClass(note.Class)) return 0;

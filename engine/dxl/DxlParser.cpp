@@ -114,6 +114,7 @@ class Parser {
   std::unique_ptr<DxlNote> Note_;
   bool NoteFailed_ = false;
   size_t GeneratedItems_ = 0;  // the first items of the note, made from its attributes
+  size_t HeldBytes_ = 0;       // in the values of the items the note holds
   // The item being read.
   store::StoredItem Item_;
   bool ItemHasValue_ = false;
@@ -545,7 +546,20 @@ void Parser::AddItem(store::StoredItem item) {
       break;
     }
   }
+  HeldBytes_ += item.Value.size();
   items.push_back(std::move(item));
+  if (HeldBytes_ > DxlSpillBytes && !NoteFailed_ && Log_.Errors() == 0 && items.size() > GeneratedItems_) {
+    Note_->AttributeItems = GeneratedItems_;
+    NotesStatus status = Sink_.Spill(*Note_);
+    if (status != 0) {
+      SinkStatus_ = status;
+      Stop_ = true;
+      return;
+    }
+    Note_->Spilled = true;
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(GeneratedItems_), items.end());
+    HeldBytes_ = 0;
+  }
 }
 
 void Parser::BeginItem(DxlPosition at) {
@@ -598,6 +612,7 @@ void Parser::ReadSchedule(DxlPosition at) {
 void Parser::BeginNote(const DxlElementKind* kind, std::string_view name, DxlPosition at) {
   NoteFailed_ = false;
   GeneratedItems_ = 0;
+  HeldBytes_ = 0;
   if (kind == nullptr) {
     std::string noteClass = Attribute("class");
     kind = FindNoteClass(noteClass);
@@ -634,6 +649,7 @@ void Parser::BeginNote(const DxlElementKind* kind, std::string_view name, DxlPos
 void Parser::FinishNote() {
   std::unique_ptr<DxlNote> note = std::move(Note_);
   if (note == nullptr || NoteFailed_ || Log_.Errors() > 0) return;
+  note->AttributeItems = GeneratedItems_;
   NotesStatus status = Sink_.Accept(*note);
   if (status != 0) {
     SinkStatus_ = status;

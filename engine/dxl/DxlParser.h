@@ -24,6 +24,8 @@ enum class DxlParseResult {
 constexpr int DxlMaxDepth = 128;
 // An item value (or a kept piece of DXL) larger than this is an error.
 constexpr size_t DxlMaxValueBytes = 16u << 20;
+// A note whose items hold more than this goes to the sink in parts.
+constexpr size_t DxlSpillBytes = 1u << 20;
 
 DxlParseResult ParseDxl(DxlInput& input, const DxlParseOptions& options, DxlLog& log, DxlNoteSink& sink,
                         NotesStatus* sinkStatus);

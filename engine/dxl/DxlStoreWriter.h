@@ -21,10 +21,19 @@ class DxlStoreWriter : public DxlNoteSink {
   DxlStoreWriter(EngineState& state, store::Database& db, const DxlWriteOptions& options, DxlLog& log)
       : State_(state), Db_(db), Options_(options), Log_(log) {}
   NotesStatus Accept(DxlNote& note) override;
+  NotesStatus Spill(DxlNote& note) override;
   uint32_t Created() const { return Created_; }
   uint32_t Replaced() const { return Replaced_; }
 
  private:
+  // The header a note is stored with: its ID when it replaces a note, its
+  // universal ID, sequence and times.
+  NotesStatus Identify(const DxlNote& note, store::StoredNote* stored, bool* replacing);
+  // Puts a stored note into its slot, in place of the note there before.
+  NotesStatus TakeSlot(const DxlNote& note, NoteId stored, NoteId previous);
+  // A spilled note whose universal ID came after its first items were
+  // stored takes the identity that ID gives it.
+  NotesStatus Reidentify(const DxlNote& note);
   NotesStatus Failed(const DxlNote& note, const char* what, NotesStatus status);
 
   EngineState& State_;
@@ -33,4 +42,15 @@ class DxlStoreWriter : public DxlNoteSink {
   DxlLog& Log_;
   uint32_t Created_ = 0;
   uint32_t Replaced_ = 0;
+
+  // The note being stored in parts, once it has spilled.
+  struct Spilled {
+    bool Active = false;
+    store::StoredNote Header;
+    bool Replacing = false;
+    NoteId Previous = 0;  // the note in its slot before
+    bool HasUnid = false;  // what the note had asked for when it was identified
+    UniversalId Unid{};
+    int64_t NextOrd = 0;  // the place of the next item after the attribute items
+  } Spilled_;
 };

@@ -56,6 +56,8 @@ class OpenNote : public HandleObject {
   uint16_t Class = 0;
   TimeDate Modified{};
   std::vector<OpenItem> Items;
+  // Opened with its summary only, without some great values: never saved.
+  bool Partial = false;
 
  private:
   uint32_t NextSerial_ = 1;

@@ -162,6 +162,59 @@ NotesStatus WriteScope::Commit() {
 }
 
 NotesStatus Database::ReadNote(NoteId id, StoredNote* out) {
+  return ReadNoteWith(id, "SELECT name, type, flags, value FROM items WHERE note = ? ORDER BY ord", nullptr, out);
+}
+
+NotesStatus Database::ReadNoteItems(NoteId id, const std::string& name, StoredNote* out) {
+  return ReadNoteWith(id,
+                      "SELECT name, type, flags, value FROM items WHERE note = ? AND name = ? COLLATE NOCASE "
+                      "ORDER BY ord",
+                      &name, out);
+}
+
+NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out, size_t* omitted) {
+  StoredNote result;
+  NotesStatus status = ReadNoteItems(id, std::string(), &result);
+  if (status != 0) return status;
+  // Small values come with their rows; length() of a blob and a value not
+  // selected are had without reading the blob.
+  constexpr int64_t InlineBytes = 4096;
+  Statement items(Db_,
+                  "SELECT name, type, flags, ord, length(value), "
+                  "CASE WHEN (flags & 4) != 0 OR length(value) <= ? THEN value END "
+                  "FROM items WHERE note = ? ORDER BY ord");
+  items.Bind(1, InlineBytes).Bind(2, static_cast<int64_t>(id));
+  size_t spent = 0;
+  size_t left = 0;
+  int rc;
+  while ((rc = items.Step()) == SQLITE_ROW) {
+    const auto flags = static_cast<uint16_t>(items.Int(2));
+    const auto length = static_cast<size_t>(items.Int(4));
+    StoredItem item{items.Text(0), static_cast<uint16_t>(items.Int(1)), flags, {}};
+    if ((flags & 0x0004) == 0) {
+      if (spent + length > budget) {
+        ++left;
+        continue;
+      }
+      spent += length;
+    }
+    if (!items.IsNull(5) || length == 0) {
+      item.Value = items.Blob(5);
+    } else {
+      Statement value(Db_, "SELECT value FROM items WHERE note = ? AND ord = ?");
+      value.Bind(1, static_cast<int64_t>(id)).Bind(2, items.Int(3));
+      if (value.Step() != SQLITE_ROW) return EngineErr::StoreIo;
+      item.Value = value.Blob(0);
+    }
+    result.Items.push_back(std::move(item));
+  }
+  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  *out = std::move(result);
+  *omitted = left;
+  return 0;
+}
+
+NotesStatus Database::ReadNoteWith(NoteId id, const char* itemsSql, const std::string* name, StoredNote* out) {
   Statement note(Db_, "SELECT unid, sequence, sequence_time, class, modified FROM notes WHERE id = ?");
   note.Bind(1, static_cast<int64_t>(id));
   int rc = note.Step();
@@ -176,12 +229,15 @@ NotesStatus Database::ReadNote(NoteId id, StoredNote* out) {
   result.SequenceTime = TimeFromOrdinal(note.Int(2));
   result.Class = static_cast<uint16_t>(note.Int(3));
   result.Modified = TimeFromOrdinal(note.Int(4));
-  Statement items(Db_, "SELECT name, type, flags, value FROM items WHERE note = ? ORDER BY ord");
-  items.Bind(1, static_cast<int64_t>(id));
-  while ((rc = items.Step()) == SQLITE_ROW)
-    result.Items.push_back({items.Text(0), static_cast<uint16_t>(items.Int(1)), static_cast<uint16_t>(items.Int(2)),
-                            items.Blob(3)});
-  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  if (name == nullptr || !name->empty()) {
+    Statement items(Db_, itemsSql);
+    items.Bind(1, static_cast<int64_t>(id));
+    if (name != nullptr) items.Bind(2, *name);
+    while ((rc = items.Step()) == SQLITE_ROW)
+      result.Items.push_back({items.Text(0), static_cast<uint16_t>(items.Int(1)),
+                              static_cast<uint16_t>(items.Int(2)), items.Blob(3)});
+    if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  }
   *out = std::move(result);
   return 0;
 }
@@ -190,6 +246,20 @@ NotesStatus Database::WriteNote(StoredNote* note) {
   WriteScope scope(*this);
   if (scope.Status() != 0) return scope.Status();
   StoredNote written = *note;
+  NotesStatus status = WriteNoteHeader(&written);
+  if (status == 0) status = ClearItems(written.Id);
+  if (status == 0) status = WriteItems(written.Id, 0, written.Items);
+  if (status != 0) return status;
+  NotesStatus committed = scope.Commit();
+  if (committed == 0) *note = std::move(written);
+  return committed;
+}
+
+NotesStatus Database::WriteNoteHeader(StoredNote* note) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  StoredNote& written = *note;
+  const NoteId asked = written.Id;
   if (written.Id == 0) {
     // IDs are never handed out twice, not even after the newest note is
     // deleted: the highest ID given is kept beside the notes.
@@ -197,20 +267,21 @@ NotesStatus Database::WriteNote(StoredNote* note) {
                    "SELECT max(coalesce((SELECT max(id) FROM notes), 0), "
                    "coalesce((SELECT value FROM meta WHERE key = 'last_note_id'), 0)) + 4");
     if (next.Step() != SQLITE_ROW) return EngineErr::StoreIo;
-    written.Id = static_cast<NoteId>(next.Int(0));
-    if (written.Id >= 0xFFFF0000u) return EngineErr::NoteIdsUsedUp;
+    NoteId id = static_cast<NoteId>(next.Int(0));
+    if (id >= 0xFFFF0000u) return EngineErr::NoteIdsUsedUp;
     Statement keep(Db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('last_note_id', ?)");
-    keep.Bind(1, static_cast<int64_t>(written.Id));
+    keep.Bind(1, static_cast<int64_t>(id));
     if (keep.Step() != SQLITE_DONE) return EngineErr::StoreIo;
     if (IsZeroUnid(written.Unid) &&
         RAND_bytes(reinterpret_cast<unsigned char*>(&written.Unid), sizeof(UniversalId)) != 1)
       return EngineErr::StoreIo;
+    written.Id = id;
   }
   NoteId holder = 0;
   NotesStatus found = FindByUnid(written.Unid, &holder);
   if (found == 0 && holder != written.Id) return EngineErr::DuplicateUnid;
   if (found != 0 && StatusCode(found) != Err::NoteMissing) return found;
-  if (found != 0 && note->Id != 0) {
+  if (found != 0 && asked != 0) {
     // The note's row is gone (deleted, or its creation rolled back): its ID
     // may have gone to another note since, which this save must not replace.
     Statement taken(Db_, "SELECT 1 FROM notes WHERE id = ?");
@@ -231,20 +302,6 @@ NotesStatus Database::WriteNote(StoredNote* note) {
       .Bind(5, static_cast<int64_t>(written.Class))
       .Bind(6, TimeOrdinal(written.Modified));
   if (upsert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
-  Statement clear(Db_, "DELETE FROM items WHERE note = ?");
-  clear.Bind(1, static_cast<int64_t>(written.Id));
-  if (clear.Step() != SQLITE_DONE) return EngineErr::StoreIo;
-  int64_t ord = 0;
-  for (const StoredItem& item : written.Items) {
-    Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
-    insert.Bind(1, static_cast<int64_t>(written.Id))
-        .Bind(2, ord++)
-        .Bind(3, item.Name)
-        .Bind(4, static_cast<int64_t>(item.Type))
-        .Bind(5, static_cast<int64_t>(item.Flags))
-        .Bind(6, item.Value.data(), item.Value.size());
-    if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
-  }
   uint16_t slot = 0;
   bool always = false;
   if (SlotOfClass(written.Class, &slot, &always)) {
@@ -257,9 +314,41 @@ NotesStatus Database::WriteNote(StoredNote* note) {
       return s;
     }
   }
-  NotesStatus committed = scope.Commit();
-  if (committed == 0) *note = std::move(written);
-  return committed;
+  return scope.Commit();
+}
+
+NotesStatus Database::ClearItems(NoteId id) {
+  Statement clear(Db_, "DELETE FROM items WHERE note = ?");
+  clear.Bind(1, static_cast<int64_t>(id));
+  return clear.Step() == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+}
+
+NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<StoredItem>& items) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  int64_t ord = firstOrd;
+  for (const StoredItem& item : items) {
+    Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
+    insert.Bind(1, static_cast<int64_t>(id))
+        .Bind(2, ord++)
+        .Bind(3, item.Name)
+        .Bind(4, static_cast<int64_t>(item.Type))
+        .Bind(5, static_cast<int64_t>(item.Flags))
+        .Bind(6, item.Value.data(), item.Value.size());
+    if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  }
+  return scope.Commit();
+}
+
+NotesStatus Database::MoveItems(NoteId from, NoteId to) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  NotesStatus status = ClearItems(to);
+  if (status != 0) return status;
+  Statement move(Db_, "UPDATE items SET note = ? WHERE note = ?");
+  move.Bind(1, static_cast<int64_t>(to)).Bind(2, static_cast<int64_t>(from));
+  if (move.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  return scope.Commit();
 }
 
 NotesStatus Database::DeleteNote(NoteId id) {

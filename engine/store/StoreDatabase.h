@@ -44,11 +44,25 @@ class Database {
   // ---- notes ----
   // Reads a note with its items in stored order; Err::NoteMissing if absent.
   NotesStatus ReadNote(NoteId id, StoredNote* out);
+  // Reads the header and only the items of that name (case ignored), or
+  // no items for an empty name.
+  NotesStatus ReadNoteItems(NoteId id, const std::string& name, StoredNote* out);
+  // Reads the note's summary items, and its other items while their values
+  // come to at most budget bytes in all; *omitted counts the items left out.
+  NotesStatus ReadNoteSummary(NoteId id, size_t budget, StoredNote* out, size_t* omitted);
   // Writes a note and its items. Id 0: a new note gets the next ID (a
   // multiple of 4) and, if its UNID is zero, a random one; the chosen values
   // are written back into note. EngineErr::DuplicateUnid when another note
   // has its UNID, EngineErr::NoteIdTaken when its ID now names another note.
   NotesStatus WriteNote(StoredNote* note);
+  // A note too great to hold whole is written in parts, inside one
+  // transaction: WriteNoteHeader as WriteNote but leaving its items alone,
+  // then its items at the places (ord) the writer chooses, in any order.
+  NotesStatus WriteNoteHeader(StoredNote* note);
+  NotesStatus ClearItems(NoteId id);
+  NotesStatus WriteItems(NoteId id, int64_t firstOrd, const std::vector<StoredItem>& items);
+  // Gives the items of one note to another (whose own items are cleared first).
+  NotesStatus MoveItems(NoteId from, NoteId to);
   // Deletes a note; slots that named it are emptied. Err::NoteMissing if absent.
   NotesStatus DeleteNote(NoteId id);
   // Headers of the notes whose class has a bit of classMask (0x7FFF: all
@@ -101,6 +115,8 @@ class Database {
   friend class WriteScope;
   Database(sqlite3* db, std::string file) : Db_(db), File_(std::move(file)) {}
   NotesStatus Exec(const char* sql);
+  // The header, and the items that the statement (note ID bound first) selects.
+  NotesStatus ReadNoteWith(NoteId id, const char* itemsSql, const std::string* name, StoredNote* out);
 
   sqlite3* Db_;
   std::string File_;
