@@ -130,6 +130,8 @@ NotesStatus DxlStoreWriter::Reidentify(const DxlNote& note) {
     header = wanted;
     Spilled_.Replacing = true;
   } else if (!store::IsZeroUnid(wanted.Unid)) {
+    status = Db_.SetUnid(header.Id, wanted.Unid);
+    if (status != 0) return Failed(note, "given its universal ID", status);
     header.Unid = wanted.Unid;
   }
   return 0;

@@ -340,6 +340,20 @@ NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<
   return scope.Commit();
 }
 
+NotesStatus Database::SetUnid(NoteId id, const UniversalId& unid) {
+  WriteScope scope(*this);
+  if (scope.Status() != 0) return scope.Status();
+  NoteId holder = 0;
+  NotesStatus found = FindByUnid(unid, &holder);
+  if (found == 0) return holder == id ? scope.Commit() : EngineErr::DuplicateUnid;
+  if (StatusCode(found) != Err::NoteMissing) return found;
+  Statement change(Db_, "UPDATE notes SET unid = ? WHERE id = ?");
+  change.Bind(1, &unid, sizeof(UniversalId)).Bind(2, static_cast<int64_t>(id));
+  if (change.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (sqlite3_changes(Db_) == 0) return Err::NoteMissing;
+  return scope.Commit();
+}
+
 NotesStatus Database::MoveItems(NoteId from, NoteId to) {
   WriteScope scope(*this);
   if (scope.Status() != 0) return scope.Status();

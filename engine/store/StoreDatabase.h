@@ -61,6 +61,9 @@ class Database {
   NotesStatus WriteNoteHeader(StoredNote* note);
   NotesStatus ClearItems(NoteId id);
   NotesStatus WriteItems(NoteId id, int64_t firstOrd, const std::vector<StoredItem>& items);
+  // Gives a stored note another UNID; EngineErr::DuplicateUnid when another
+  // note has it, Err::NoteMissing when there is no such note.
+  NotesStatus SetUnid(NoteId id, const UniversalId& unid);
   // Gives the items of one note to another (whose own items are cleared first).
   NotesStatus MoveItems(NoteId from, NoteId to);
   // Deletes a note; slots that named it are emptied. Err::NoteMissing if absent.
