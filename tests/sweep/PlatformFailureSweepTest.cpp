@@ -5,12 +5,12 @@
 // leave nothing open, and leave a database that verifies and holds each
 // element wholly or not at all (after exit code 0: the whole design).
 //
-// By default every call of the NotesApi operations that open, write, free
-// or import is failed, and every call of the HttpApi and SystemApi; the
-// other NotesApi operations (reads of what is open) are failed at every
-// TESSELD_SWEEP_STRIDE-th call (7). TESSELD_SWEEP_FULL=1 fails every call
-// of every operation. TESSELD_SWEEP_JOBS sets how many runs go at once
-// (the number of processors).
+// Every call of every operation that can fail is failed in turn, in runs
+// made TESSELD_SWEEP_JOBS at a time (the number of processors). On a machine
+// too slow for that, TESSELD_SWEEP_STRIDE=n keeps every call of the NotesApi
+// operations that open, write, free or import, and of the HttpApi and
+// SystemApi, and fails the other NotesApi operations (reads of what is open)
+// at every n-th call only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,7 +46,7 @@ const std::set<std::string> UnfailingOperations = {"MemLock", "BlockLock", "IdTa
     "CloseHandle",      "Sleep",       "SetLastError", "FreeResource"};
 
 // The NotesApi operations whose failure changes what a run opens, writes,
-// frees or imports: every one of their calls is failed in the default sweep.
+// frees or imports: every one of their calls is failed in a strided sweep.
 const std::set<std::string> WritingNotesOperations = {
     "RuntimeStart",      "UserName",          "AbbreviateName",      "CanonicalizeName",
     "MemAlloc",          "MemRealloc",        "MemFree",             "DbCreate",
@@ -64,11 +64,6 @@ const std::set<std::string> WritingNotesOperations = {
 unsigned EnvNumber(const char* name, unsigned fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && std::atoi(value) > 0 ? static_cast<unsigned>(std::atoi(value)) : fallback;
-}
-
-bool FullSweep() {
-  const char* value = std::getenv("TESSELD_SWEEP_FULL");
-  return value != nullptr && std::string(value) == "1";
 }
 
 std::set<std::string> DocumentedIds() {
@@ -212,8 +207,8 @@ class PlatformFailureSweepTest : public ::testing::Test {
   }
 
   void Sweep(const FaultedRunOutcome& clean, const std::string& from, bool update) {
-    bool full = FullSweep();
-    unsigned stride = EnvNumber("TESSELD_SWEEP_STRIDE", 7);
+    unsigned stride = EnvNumber("TESSELD_SWEEP_STRIDE", 1);
+    bool full = stride == 1;
     std::vector<PlannedFault> faults;
     AddFaults<NotesOp>(clean.NotesCalls, FaultedApi::Notes, ParseNotesOp, full ? nullptr : &WritingNotesOperations,
                        stride, &faults);
@@ -238,7 +233,7 @@ class PlatformFailureSweepTest : public ::testing::Test {
       std::error_code ignored;
       std::filesystem::remove_all(requests[i].WorkDir, ignored);
     }
-    std::printf("%s sweep (%s): %zu runs, %zu failed;", update ? "update" : "creating", full ? "full" : "default",
+    std::printf("%s sweep (%s): %zu runs, %zu failed;", update ? "update" : "creating", full ? "every call" : "strided",
                 outcomes.size(), failed);
     for (const auto& [code, count] : byExit) std::printf(" exit %d: %zu;", code, count);
     std::printf("\n");
