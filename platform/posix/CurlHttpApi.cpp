@@ -24,6 +24,7 @@ struct CurlHttpApi::HttpObject {
   bool NoProxy = false;
   std::string Host;
   uint16_t Port = 0;
+  std::shared_ptr<const CurlConnectionPool> Pool;
   std::unique_ptr<CurlTransfer> Transfer;
   bool Sent = false;
   bool Received = false;
@@ -65,6 +66,7 @@ HttpHandle CurlHttpApi::Open(const char* userAgent, uint32_t accessType) {
   client->Kind = ClientKind;
   client->UserAgent = userAgent != nullptr ? userAgent : "";
   client->NoProxy = accessType == HttpAccess::NoProxy;
+  client->Pool = std::make_shared<const CurlConnectionPool>();
   return AddHandle(std::move(client));
 }
 
@@ -84,6 +86,7 @@ HttpHandle CurlHttpApi::Connect(HttpHandle client, const char* host, uint16_t po
   connection->Kind = ConnectionKind;
   connection->UserAgent = owner->UserAgent;
   connection->NoProxy = owner->NoProxy;
+  connection->Pool = owner->Pool;
   connection->Host = host;
   connection->Port = port;
   return AddHandle(std::move(connection));
@@ -108,6 +111,7 @@ HttpHandle CurlHttpApi::OpenRequest(HttpHandle connection, const char* verb, con
   settings.NoProxy = owner->NoProxy;
   settings.Timeouts = Timeouts_;
   settings.TrustedCertificates = TrustedCertificates_;
+  settings.Pool = owner->Pool;
   auto request = std::make_unique<HttpObject>();
   request->Kind = RequestKind;
   request->Transfer = std::make_unique<CurlTransfer>(settings);

@@ -2,6 +2,7 @@
 // object; a connection only records its host and port, so a refused
 // connection, an unknown host or a rejected certificate fails SendRequest.
 // Bodies are staged in a bounded buffer (see CurlTransfer), never whole.
+// The requests of one client share its connections (CurlConnectionPool).
 // Access type NoProxy ignores every proxy setting; DefaultProxy uses the
 // system's: the http_proxy, https_proxy and no_proxy environment.
 // Time-outs: HttpTimeouts (60 s connect, 30 s send, 30 s receive, or the

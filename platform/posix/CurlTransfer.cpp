@@ -22,10 +22,11 @@ constexpr int DrainRounds = 8;
 }  // namespace
 
 CurlTransfer::CurlTransfer(const TransferSettings& settings)
-    : Timeouts_(settings.Timeouts), Secure_(settings.Url.compare(0, 8, "https://") == 0) {
+    : Pool_(settings.Pool), Timeouts_(settings.Timeouts), Secure_(settings.Url.compare(0, 8, "https://") == 0) {
   Multi_ = curl_multi_init();
   Easy_ = curl_easy_init();
   if (Easy_ == nullptr) return;
+  if (Pool_ != nullptr) Pool_->Join(Easy_);
   curl_easy_setopt(Easy_, CURLOPT_URL, settings.Url.c_str());
   curl_easy_setopt(Easy_, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(Easy_, CURLOPT_USERAGENT, settings.UserAgent.c_str());

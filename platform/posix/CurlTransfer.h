@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/posix/CurlConnectionPool.h"
 #include "platform/posix/HttpTimeouts.h"
 
 struct TransferSettings {
@@ -20,6 +22,7 @@ struct TransferSettings {
   bool NoProxy = false;  // ignore every proxy setting; otherwise http_proxy, https_proxy, no_proxy apply
   HttpTimeouts Timeouts;
   std::string TrustedCertificates;  // a PEM file trusted besides the system's CA store, or ""
+  std::shared_ptr<const CurlConnectionPool> Pool;  // the client's, or none
 };
 
 class CurlTransfer {
@@ -58,6 +61,8 @@ class CurlTransfer {
   bool WaitUntil(Ready ready, int64_t idleMs, uint32_t* error);
   uint32_t FinishedError() const;
 
+  // Declared first so that it outlives the handles that use it.
+  std::shared_ptr<const CurlConnectionPool> Pool_;
   CURLM* Multi_ = nullptr;
   CURL* Easy_ = nullptr;
   curl_slist* Headers_ = nullptr;

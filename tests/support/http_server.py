@@ -18,6 +18,8 @@ is terminated. Routes (n, k: byte counts; ms: milliseconds):
                        connection closes
   /big-headers/n       200 with about n bytes of header lines, then "ok\n"
   /echo?...            200, the request line and headers as the body
+  /peer                200, the client's port as the body: requests that show
+                       the same port came over one connection
   /files/path          the file under --root (404 when there is none), sent
                        in pieces of 1 MiB so that a large one costs no memory
 
@@ -174,6 +176,8 @@ class Handler(BaseHTTPRequestHandler):
         elif name == "echo":
             text = self.requestline + "\r\n" + "".join("%s: %s\r\n" % (k, v) for k, v in self.headers.items())
             self.send_whole(200, text.encode("latin-1"))
+        elif name == "peer":
+            self.send_whole(200, str(self.client_address[1]).encode())
         elif name == "files" and ROOT is not None:
             path = os.path.realpath(os.path.join(ROOT, *args))
             if not path.startswith(os.path.realpath(ROOT) + os.sep) or not os.path.isfile(path):

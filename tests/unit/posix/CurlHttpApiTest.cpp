@@ -44,11 +44,12 @@ class CurlHttpApiTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(0u, Http.OpenHandleCount()); }
 
-  // A GET of http://host:port/path read to its end with a buffer of bufferSize.
+  // A GET of http://host:port/path read to its end with a buffer of bufferSize,
+  // on a client of its own or on the one given.
   Fetched Get(const char* host, uint16_t port, const char* path, uint32_t bufferSize = 4096,
-              uint32_t access = HttpAccess::NoProxy) {
+              uint32_t access = HttpAccess::NoProxy, HttpHandle sharedClient = 0) {
     Fetched result;
-    HttpHandle client = Http.Open(UserAgent, access);
+    HttpHandle client = sharedClient != 0 ? sharedClient : Http.Open(UserAgent, access);
     HttpHandle connection = Http.Connect(client, host, port);
     HttpHandle request = Http.OpenRequest(connection, "GET", path, HttpFlagEscapePercent);
     auto fail = [&](const char* step) {
@@ -83,7 +84,7 @@ class CurlHttpApiTest : public ::testing::Test {
     }
     Http.CloseHandle(request);
     Http.CloseHandle(connection);
-    Http.CloseHandle(client);
+    if (sharedClient == 0) Http.CloseHandle(client);
     return result;
   }
   Fetched GetLocal(const char* path, uint32_t bufferSize = 4096) {
@@ -144,6 +145,23 @@ TEST_F(CurlHttpApiTest, UnsafeCharactersOfThePathAreEscapedAndABarePercentSignTo
   Fetched got = GetLocal("/echo/a b%20c%zz%");
   ASSERT_EQ("", got.FailedAt);
   EXPECT_NE(std::string::npos, got.Body.find("GET /echo/a%20b%20c%25zz%25 HTTP/1.1")) << got.Body;
+}
+
+TEST_F(CurlHttpApiTest, TheRequestsOfOneClientShareItsConnection) {
+  HttpHandle client = Http.Open(UserAgent, HttpAccess::NoProxy);
+  Fetched first = Get("127.0.0.1", Server.Port(), "/peer", 4096, HttpAccess::NoProxy, client);
+  Fetched cut = Get("127.0.0.1", Server.Port(), "/cut/100/10", 4096, HttpAccess::NoProxy, client);
+  Fetched second = Get("127.0.0.1", Server.Port(), "/peer", 4096, HttpAccess::NoProxy, client);
+  Fetched third = Get("127.0.0.1", Server.Port(), "/peer", 4096, HttpAccess::NoProxy, client);
+  Http.CloseHandle(client);
+  Fetched other = GetLocal("/peer");
+  ASSERT_EQ("", first.FailedAt);
+  EXPECT_EQ("available", cut.FailedAt);
+  ASSERT_EQ("", second.FailedAt);
+  // A connection the server closed is not taken again; a live one is.
+  EXPECT_NE(first.Body, second.Body);
+  EXPECT_EQ(second.Body, third.Body);
+  EXPECT_NE(third.Body, other.Body);
 }
 
 TEST_F(CurlHttpApiTest, StatusCodesAreReportedAndRedirectsAreNotFollowed) {
