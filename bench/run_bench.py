@@ -23,15 +23,21 @@ SCRATCH = tempfile.mkdtemp(prefix="tesseld-bench-")
 
 
 def run(command, env=None):
-    """Runs a command; gives its wall time in seconds and peak memory in MiB."""
+    """Runs a command; gives its wall time in seconds and peak memory in MiB.
+
+    The peak comes from /usr/bin/time, a small process: a child forked from
+    this one would start from this interpreter's peak, not from its own.
+    """
+    report = os.path.join(SCRATCH, "peak")
     start = time.monotonic()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(child.pid, 0)
+    status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, env=env).returncode
     elapsed = time.monotonic() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    if child.returncode not in (0,):
-        raise SystemExit("failed (exit %d): %s" % (child.returncode, " ".join(command)))
-    return elapsed, usage.ru_maxrss / 1024.0
+    if status != 0:
+        raise SystemExit("failed (exit %d): %s" % (status, " ".join(command)))
+    with open(report, encoding="ascii") as text:
+        peak_kib = int(text.read().split()[-1])
+    return elapsed, peak_kib / 1024.0
 
 
 def fresh_data_dir():
@@ -92,10 +98,10 @@ def main():
         import_peak[mib] = ours[1]
         import_time[mib] = ours[0]
         if mib == 256:
-            row("import 256 MiB element", ours, theirs, "curl | xmllint --stream", "time <= 1.0x, peak <= 64 MiB",
+            row("import 256 MiB element", ours, theirs, "curl, xmllint --stream", "time <= 1.0x, peak <= 64 MiB",
                 ours[0] <= theirs[0] and ours[1] <= 64)
         else:
-            row("import 1 GiB element", ours, theirs, "curl | xmllint --stream", "peak within 10% of 256 MiB's",
+            row("import 1 GiB element", ours, theirs, "curl, xmllint --stream", "peak within 10% of 256 MiB's",
                 ours[1] <= import_peak[256] * 1.1)
 
     # 2. Manifest loading.

@@ -25,7 +25,12 @@ constexpr int32_t DesignTrace = 24;
 
 enum class LineResult { Continue, Succeeded, Failed };
 
-void CopyText(char* field, const char* text, size_t size) { std::snprintf(field, size, "%s", text); }
+// Copies text into a field of size bytes, cut to fit and always terminated.
+void CopyText(char* field, const char* text, size_t size) {
+  size_t length = strnlen(text, size - 1);
+  std::memcpy(field, text, length);
+  field[length] = '\0';
+}
 
 class ManifestParse {
  public:
@@ -50,6 +55,7 @@ class ManifestParse {
   int32_t SetsRead_ = 0;
   int32_t ElementsRead_ = 0;
   DesignSet* CurrentSet_ = nullptr;
+  int32_t CurrentSetKept_ = 0;  // elements kept in CurrentSet_, in its first slots
   // A set read when all slots are taken: it is read to its end, then dropped.
   std::unique_ptr<DesignSet> UnkeptSet_;
   std::unique_ptr<DesignElement> CurrentElement_;
@@ -57,10 +63,12 @@ class ManifestParse {
 };
 
 LineResult ManifestParse::HandleLine(const char* text, bool overlong) {
-  // An element's URL line may carry a password: it is shown masked.
-  char shown[MaxManifestLineBytes + 8];
-  MaskSourcePassword(text, shown, sizeof shown);
-  LogVerboseF(Environment_, 0, "KVR5505T: Parsing '%s' at state: %i.", shown, State_);
+  if (Environment_->Settings->LogLevel >= LogLevel::Verbose) {
+    // An element's URL line may carry a password: it is shown masked.
+    char shown[MaxManifestLineBytes + 8];
+    MaskSourcePassword(text, shown, sizeof shown);
+    LogVerboseF(Environment_, 0, "KVR5505T: Parsing '%s' at state: %i.", shown, State_);
+  }
   if (overlong) {
     LogMessageF(Environment_, 0, "KVR5527E: A Design Manifest line is longer than %i bytes.", MaxManifestLineBytes);
     LogMessageF(Environment_, 0, "KVR5508E: The Design Manifest line parser has returned a permanent error.");
@@ -155,6 +163,7 @@ LineResult ManifestParse::OpenSet(const ManifestLine& line) {
   auto set = std::make_unique<DesignSet>();
   CopyText(set->Name, line.Name, sizeof(set->Name));
   CurrentSet_ = set.get();
+  CurrentSetKept_ = 0;
   std::unique_ptr<DesignSet>* slot = nullptr;
   for (auto& candidate : Manifest_->Sets) {
     if (!candidate) {
@@ -189,13 +198,8 @@ LineResult ManifestParse::OpenElement(const ManifestLine& line) {
 }
 
 void ManifestParse::KeepElement() {
-  for (auto& slot : CurrentSet_->Elements) {
-    if (!slot) {
-      slot = std::move(CurrentElement_);
-      break;
-    }
-  }
   // A set already holding 256 elements keeps no more.
+  if (CurrentSetKept_ < MaxDesignElements) CurrentSet_->Elements[CurrentSetKept_++] = std::move(CurrentElement_);
   CurrentElement_.reset();
   ++ElementsRead_;
 }
