@@ -2,10 +2,13 @@
 
 #include <openssl/rand.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "engine/EngineErrors.h"
 #include "engine/store/StoreSchema.h"
@@ -69,37 +72,57 @@ NotesStatus Database::Exec(const char* sql) {
   return sqlite3_exec(Db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : EngineErr::StoreIo;
 }
 
+namespace {
+
+void RemoveDatabaseFiles(const std::string& file) {
+  unlink(file.c_str());
+  unlink((file + "-wal").c_str());
+  unlink((file + "-shm").c_str());
+}
+
+// Makes a directory entry durable: a created file must not vanish with a crash.
+void SyncDirectoryOf(const std::string& file) {
+  size_t slash = file.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
 NotesStatus Database::Create(const std::string& file, uint16_t build, std::unique_ptr<Database>* out) {
   struct stat st;
   if (lstat(file.c_str(), &st) == 0) return Err::FileExists;
+  // The database is made whole under a name of its own beside the file and
+  // then linked into place, so that a process killed while creating leaves
+  // no file that cannot be opened, and link() keeps two creators apart.
+  size_t slash = file.find_last_of('/');
+  std::string making = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".creating-" +
+                       std::to_string(getpid());
+  RemoveDatabaseFiles(making);
   sqlite3* raw = nullptr;
-  // SQLITE_OPEN_EXCLUSIVE is not honoured by the unix VFS; the lstat above
-  // and the empty-schema check below keep two creators apart.
-  NotesStatus status = Connect(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &raw);
+  NotesStatus status = Connect(making, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &raw);
+  if (status != 0) {
+    RemoveDatabaseFiles(making);
+    return status;
+  }
+  {
+    std::unique_ptr<Database> db(new Database(raw, making));
+    status = db->Begin();
+    if (status == 0 && (!CreateSchema(raw) || !SeedDatabase(*db, build))) status = EngineErr::StoreIo;
+    if (status == 0) status = db->Commit();
+    // Closing the last connection moves the log into the file and removes it.
+    if (status == 0 && db->Exec("PRAGMA wal_checkpoint(TRUNCATE)") != 0) status = EngineErr::StoreIo;
+  }
+  if (status == 0 && link(making.c_str(), file.c_str()) != 0) {
+    status = errno == EEXIST ? Err::FileExists : EngineErr::StoreIo;
+  }
+  RemoveDatabaseFiles(making);
   if (status != 0) return status;
-  std::unique_ptr<Database> db(new Database(raw, file));
-  status = db->Begin();
-  if (status == 0) {
-    Statement count(raw, "SELECT count(*) FROM sqlite_master");
-    if (count.Step() != SQLITE_ROW)
-      status = EngineErr::StoreIo;
-    else if (count.Int(0) != 0)
-      status = Err::FileExists;
-  }
-  if (status == 0 && (!CreateSchema(raw) || !SeedDatabase(*db, build))) status = EngineErr::StoreIo;
-  if (status == 0) status = db->Commit();
-  if (status == 0) {
-    *out = std::move(db);
-    return 0;
-  }
-  db.reset();
-  // A file another creator finished is theirs; a half-made one of ours goes.
-  if (StatusCode(status) != Err::FileExists) {
-    unlink(file.c_str());
-    unlink((file + "-wal").c_str());
-    unlink((file + "-shm").c_str());
-  }
-  return status;
+  SyncDirectoryOf(file);
+  return Open(file, out);
 }
 
 NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* out) {

@@ -1,5 +1,7 @@
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -25,6 +27,42 @@ TEST_F(DatabaseTest, CreateOpenCloseAndCreateAgainMeetsFileExists) {
   EXPECT_EQ(Notes->DbClose(db), 0);
   EXPECT_EQ(StatusCode(Notes->DbCreate("apps/new.nsf", 0xFF01, false, 0x0804, 0, 0)), Err::FileExists);
   EXPECT_EQ(StatusCode(Notes->DbClose(db)), EngineErr::InvalidHandle);
+  ExpectNothingOpen();
+}
+
+TEST_F(DatabaseTest, AProcessKilledWhileCreatingLeavesADatabaseOrNone) {
+  // A child creates databases one after another until it is killed; each
+  // kill lands at another moment of a creation.
+  for (int round = 0; round < 8; ++round) {
+    std::string dir = "kill" + std::to_string(round);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Engine engine;
+      if (engine.RuntimeStart(0, nullptr) != 0) _exit(2);
+      for (int i = 0;; ++i) {
+        std::string name = dir + "/db" + std::to_string(i) + ".nsf";
+        if (engine.DbCreate(name.c_str(), 0xFF01, false, 0x0804, 0, 0) != 0) _exit(3);
+      }
+    }
+    usleep(20000 + round * 7000);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+    int databases = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(DataDir + "/" + dir)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".nsf") != 0) continue;
+      DbHandle db = 0;
+      EXPECT_EQ(Notes->DbOpen((dir + "/" + name).c_str(), &db), 0) << name;
+      if (db != 0) {
+        EXPECT_EQ(Notes->DbClose(db), 0);
+      }
+      ++databases;
+    }
+    EXPECT_GT(databases, 0);
+  }
   ExpectNothingOpen();
 }
 
