@@ -221,6 +221,11 @@ bool ManifestParse::Finish() {
       LogMessageF(Environment_, 0, "KVR5515E: A DesignElement close is missing from the design manifest.");
       return false;
     default:  // ParseState::InManifest: every set read has been closed
+      // A manifest of no set would build a database of no design and call it done.
+      if (SetsRead_ == 0) {
+        LogMessageF(Environment_, 0, "KVR5516E: A Design Manifest cannot be defined without any Design Sets.");
+        return false;
+      }
       return true;
   }
 }

@@ -204,6 +204,6 @@ std::string CompletenessWarning(const ManifestCheck& check) {
     return "The closing DESIGNMANIFEST tag has no line end after it, so it is never read: the run keeps the sets "
            "but does not report the manifest as loaded (KVR5517I). End the last line with a line end.";
   }
-  return "The text ends before a closing DESIGNMANIFEST tag: the run keeps the sets read so far and drops an "
-         "element left open. End the manifest with </DESIGNMANIFEST> and a line end.";
+  return "The text ends before a closing DESIGNMANIFEST tag: the run keeps the sets read so far but does not "
+         "report the manifest as loaded (KVR5517I). End the manifest with </DESIGNMANIFEST> and a line end.";
 }

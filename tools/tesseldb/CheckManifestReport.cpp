@@ -2,7 +2,9 @@
 // first problem with its line, or the failed load; and the run's lines.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "resource/SourceText.h"
 #include "tools/tesseldb/CheckManifest.h"
 
 namespace {
@@ -38,7 +40,9 @@ void PrintManifestSummary(const DesignManifest& manifest, const char* title) {
       std::printf("  Element \"%s\": type %s (%i), UNID %s, ", element->Name, type, static_cast<int>(element->Type),
                   element->Unid[0] != '\0' ? element->Unid : "none");
       PrintOptions(element->Options);
-      std::printf("\n    URL %s\n", element->Url);
+      char url[sizeof element->Url + 8];
+      MaskSourcePassword(element->Url, url, sizeof url);
+      std::printf("\n    URL %s\n", url);
     }
   }
 }
@@ -47,7 +51,14 @@ void PrintManifestProblem(const ManifestCheck& check) {
   // A text without an opening tag has no one line to blame.
   if (check.Line > 0 && ParserFailure(check) != "KVR5529E") {
     std::printf("The manifest does not parse: the problem is on line %i.\n", static_cast<int>(check.Line));
-    std::string line = VisibleLine(ManifestTextLine(check.Text, check.Line));
+    // The line may be an element's URL with a password: it is shown masked.
+    std::string text = ManifestTextLine(check.Text, check.Line);
+    if (text.find('\0') == std::string::npos) {
+      std::vector<char> masked(text.size() + 8);
+      MaskSourcePassword(text.c_str(), masked.data(), masked.size());
+      text = masked.data();
+    }
+    std::string line = VisibleLine(text);
     std::printf("%5i |%s%s\n", static_cast<int>(check.Line), line.empty() ? "" : " ", line.c_str());
   } else {
     std::printf("The manifest does not parse.\n");

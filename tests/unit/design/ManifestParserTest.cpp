@@ -152,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SecondOpeningManifest", Join(Insert(3, {"<DESIGNMANIFEST NAME=\"Other\" VERSION=\"2\">"}), "\n"),
                   0, {SetMissing}, 3},
         ParseCase{"NoSets", Join({Base[0], Base[1], Base[7]}, "\n"), 0, {NoSets}, 3},
+        ParseCase{"TextEndsAfterTheOpeningLine", Join({Base[0], Base[1]}, "\n") + "\n", 0, {NoSets}, 2},
         ParseCase{"ManifestLineMissing", Join(Replace(2, {}), "\n"), 0, {ManifestMissing}, 2},
         ParseCase{"UrlLineMissing", Join(Replace(5, {}), "\n"), 0, {UrlMissing}, 5},
         ParseCase{"ElementCloseMissing", Join(Replace(6, {}), "\n"), 0, {ElementCloseMissing}, 6},
