@@ -116,6 +116,20 @@ bool QueueEmpty(store::Database& db) {
   return pending.Step() == SQLITE_DONE;
 }
 
+// True with the token when the index is installed and nothing is queued:
+// the checks of Installed, QueueEmpty and ReadToken in one statement, so one
+// read transaction, which is most of what a refresh with nothing to do costs.
+// False (a missing table fails to prepare) leaves the question to them.
+bool QuietToken(store::Database& db, int64_t* token) {
+  Statement probe(db.Handle(),
+                  "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('design_keys', "
+                  "'design_state')), (SELECT count(*) FROM design_state), (SELECT token FROM design_state), "
+                  "EXISTS (SELECT 1 FROM design_queue)");
+  if (probe.Step() != SQLITE_ROW || probe.Int(0) != 2 || probe.Int(1) != 1 || probe.Int(3) != 0) return false;
+  *token = probe.Int(2);
+  return true;
+}
+
 // Re-indexes the queued notes into *changed and renews the token.
 NotesStatus ProcessQueue(store::Database& db, std::vector<NoteId>* changed) {
   changed->clear();
@@ -208,6 +222,11 @@ NotesStatus DropDesignIndex(store::Database& db) {
 
 NotesStatus RefreshDesignIndex(store::Database& db, DesignRefresh* out) {
   DesignRefresh refresh;
+  if (QuietToken(db, &refresh.Before)) {
+    refresh.After = refresh.Before;
+    if (out != nullptr) *out = std::move(refresh);
+    return 0;
+  }
   NotesStatus status;
   if (!Installed(db)) {
     status = CreateDesignIndex(db);

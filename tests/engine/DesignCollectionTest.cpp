@@ -4,6 +4,7 @@
 // repairs (the collection to be created, its note missing).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/EngineExports.h"
@@ -177,6 +178,29 @@ TEST_F(DesignCollectionTest, TwoOpenCollectionsAgreeWhicheverUpdatesFirst) {
   EXPECT_EQ(everything(a), everything(b));
   Notes.CollectionClose(a);
   Notes.CollectionClose(b);
+}
+
+// Another process's writes reach the file through a connection of their
+// own: an update that has found nothing to do must still see them.
+TEST_F(DesignCollectionTest, UpdateBringsInWhatAnotherConnectionWrote) {
+  NoteId first = Save(NoteClass::Form, "First");
+  CollectionHandle c = Open();
+  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  std::unique_ptr<store::Database> other;
+  ASSERT_EQ(store::Database::Open(Dir + "/design.nsf", &other), 0);
+  store::StoredNote note;
+  note.Class = NoteClass::Form;
+  note.Items.push_back({"$TITLE", ItemType::TextList, ItemFlagSummary, store::EncodeTextList({"Second|Alias"})});
+  ASSERT_EQ(other->WriteNote(&note), 0);
+  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  EXPECT_EQ(Matches(c, "alias"), (std::vector<Read>{{note.Id, NoteClass::Form}}));
+  EXPECT_EQ(Documents(c), 3u) << "the icon note, First and Second";
+
+  ASSERT_EQ(other->DeleteNote(first), 0);
+  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  EXPECT_TRUE(Matches(c, "first").empty());
+  other.reset();
+  Notes.CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, AMissingCollectionNoteFailsTheOpenUntilANewOneIsSaved) {
