@@ -56,4 +56,19 @@ TEST_F(NamesTest, UserNameComesFromNotesIniAndIsEmptyWithoutIt) {
   EXPECT_TRUE(Notes->ReadSetting("username", value, sizeof value));
 }
 
+TEST_F(NamesTest, ASettingThatWouldAddLinesOfItsOwnIsRefused) {
+  WriteIni("UserName=CN=Jane Doe/O=Acme\n");
+  EXPECT_FALSE(Notes->WriteSetting("UserName", "CN=Eve/O=Acme\nServerKeyFileName=server.id"));
+  EXPECT_FALSE(Notes->WriteSetting("UserName", "CN=Eve/O=Acme\r"));
+  EXPECT_FALSE(Notes->WriteSetting("User=Name", "x"));
+  EXPECT_FALSE(Notes->WriteSetting("Key\nServerKeyFileName", "server.id"));
+  char value[256];
+  EXPECT_FALSE(Notes->ReadSetting("ServerKeyFileName", value, sizeof value));
+  ASSERT_TRUE(Notes->ReadSetting("UserName", value, sizeof value));
+  EXPECT_STREQ(value, "CN=Jane Doe/O=Acme");
+  EXPECT_TRUE(Notes->WriteSetting("UserName", "CN=Joe/O=Acme"));
+  ASSERT_TRUE(Notes->ReadSetting("UserName", value, sizeof value));
+  EXPECT_STREQ(value, "CN=Joe/O=Acme");
+}
+
 }  // namespace
