@@ -8,6 +8,8 @@
 //   publish: FOLDER       also publish a folder of the source tree (such as
 //                         examples/fieldservice) under the case, by its last name
 //   run: PROGRAM ARGS...  a step: tesseld or tesseldb with its arguments
+//   file: PATH            a step that reads a file the steps before wrote: its
+//                         lines are checked as a run's are (it has no exit code)
 //   exit: N               the exit code the step must end with
 //   lines:                the lines the step must write, exactly, up to "end"
 //   contains:             lines that must each appear in the output, up to "end"
@@ -37,6 +39,7 @@ namespace {
 
 struct Step {
   std::vector<std::string> Arguments;
+  std::string File;
   int Exit = 0;
   bool HasLines = false;
   std::vector<std::string> Lines;
@@ -116,8 +119,12 @@ CaseFile ReadCase(const std::string& path, const std::string& base, const std::s
       steps.push_back({});
       steps.back().Arguments = SplitWords(Substitute(line.substr(5), base, data));
       steps.back().SourceLine = number;
+    } else if (line.rfind("file: ", 0) == 0) {
+      steps.push_back({});
+      steps.back().File = Substitute(line.substr(6), base, data);
+      steps.back().SourceLine = number;
     } else if (steps.empty()) {
-      ADD_FAILURE() << path << ":" << number << ": a step must begin with run:";
+      ADD_FAILURE() << path << ":" << number << ": a step must begin with run: or file:";
       return {};
     } else if (line.rfind("exit: ", 0) == 0) {
       steps.back().Exit = std::atoi(line.c_str() + 6);
@@ -237,8 +244,15 @@ TEST_P(E2eCase, Plays) {
 
   for (const Step& step : file.Steps) {
     SCOPED_TRACE("case " + GetParam() + ", step at line " + std::to_string(step.SourceLine));
-    Outcome outcome = RunBinary(step.Arguments, data);
-    EXPECT_EQ(outcome.Exit, step.Exit) << Join(outcome.Lines);
+    Outcome outcome;
+    if (step.File.empty()) {
+      outcome = RunBinary(step.Arguments, data);
+      EXPECT_EQ(outcome.Exit, step.Exit) << Join(outcome.Lines);
+    } else {
+      std::ifstream in(step.File);
+      EXPECT_TRUE(in.is_open()) << "cannot read " << step.File;
+      for (std::string line; std::getline(in, line);) outcome.Lines.push_back(line);
+    }
     if (step.HasLines) {
       EXPECT_EQ(Join(outcome.Lines), Join(step.Lines));
     }
