@@ -89,6 +89,12 @@ NotesStatus DxlImporter::Import(DxlReadCallback read, void* context, EngineState
   DxlStoreWriter writer(state, db, write, Log_);
   NotesStatus sinkStatus = 0;
   DxlParseResult result = ParseDxl(input, parse, Log_, writer, &sinkStatus);
+  // The parse stopped where the store failed, had it not run on meanwhile.
+  NotesStatus spilled = writer.Finish();
+  if (spilled != 0) {
+    result = DxlParseResult::Stopped;
+    sinkStatus = spilled;
+  }
 
   NotesStatus status = 0;
   if (result == DxlParseResult::Unreadable) status = DxlErr::Unreadable;

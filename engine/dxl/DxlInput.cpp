@@ -57,13 +57,22 @@ bool DxlInput::TakeElementStart(DxlPosition* out) {
 void DxlInput::Advance(const unsigned char* begin, const unsigned char* end) {
   if (begin == end) return;
   const size_t length = static_cast<size_t>(end - begin);
-  // Counted the way Scan counts byte by byte, in loops the compiler vectorises.
+  // Counted the way Scan counts byte by byte, in loops the compiler vectorises;
+  // blocks of 255 bytes keep the sums in byte lanes, which cannot overflow.
   size_t breaks = 0;
   size_t joined = AfterCr_ && begin[0] == '\n' ? 1 : 0;
   size_t characters = 0;
-  for (size_t i = 0; i < length; ++i) {
-    breaks += (begin[i] == '\n') + (begin[i] == '\r');
-    characters += (begin[i] & 0xC0) != 0x80;
+  for (size_t at = 0; at < length; at += 255) {
+    const unsigned char* block = begin + at;
+    const size_t n = length - at < 255 ? length - at : 255;
+    uint8_t blockBreaks = 0;
+    uint8_t blockCharacters = 0;
+    for (size_t i = 0; i < n; ++i) {
+      blockBreaks = static_cast<uint8_t>(blockBreaks + (block[i] == '\n') + (block[i] == '\r'));
+      blockCharacters = static_cast<uint8_t>(blockCharacters + ((block[i] & 0xC0) != 0x80));
+    }
+    breaks += blockBreaks;
+    characters += blockCharacters;
   }
   if (breaks == 0) {
     Here_.Column += static_cast<uint32_t>(characters);

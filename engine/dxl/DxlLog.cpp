@@ -15,6 +15,12 @@ void DxlLog::Reset(bool keepWarnings) {
   KeepWarnings_ = keepWarnings;
 }
 
+void DxlLog::Rewind(const Mark& mark) {
+  Text_.resize(mark.Length);
+  Errors_ = mark.Errors;
+  Warnings_ = mark.Warnings;
+}
+
 void DxlLog::Append(const char* kind, DxlPosition at, const char* text) {
   char line[MaxLine + 64];
   snprintf(line, sizeof(line), "%s at line %u, column %u: %s\r\n", kind, at.Line, at.Column, text);

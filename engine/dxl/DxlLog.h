@@ -21,6 +21,15 @@ class DxlLog {
   // A line without a position (the closing summary).
   void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+  // Where the log stands, to take it back there with Rewind.
+  struct Mark {
+    size_t Length = 0;
+    size_t Errors = 0;
+    size_t Warnings = 0;
+  };
+  Mark Here() const { return {Text_.size(), Errors_, Warnings_}; }
+  void Rewind(const Mark& mark);
+
   size_t Errors() const { return Errors_; }
   size_t Warnings() const { return Warnings_; }
   const std::string& Text() const { return Text_; }

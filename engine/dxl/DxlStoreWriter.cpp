@@ -5,9 +5,85 @@
 #include "engine/EngineErrors.h"
 
 NotesStatus DxlStoreWriter::Failed(const DxlNote& note, const char* what, NotesStatus status) {
-  Log_.Error(note.At, "the <%s> note could not be %s (status 0x%04X)", note.Element.c_str(), what,
-             StatusCode(status));
+  return Failed(note.Element, note.At, what, status);
+}
+
+NotesStatus DxlStoreWriter::Failed(const std::string& element, DxlPosition at, const char* what,
+                                   NotesStatus status) {
+  Log_.Error(at, "the <%s> note could not be %s (status 0x%04X)", element.c_str(), what, StatusCode(status));
   return status;
+}
+
+DxlStoreWriter::~DxlStoreWriter() {
+  if (!Worker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> guard(Lock_);
+    Quit_ = true;
+  }
+  Wake_.notify_all();
+  Worker_.join();
+}
+
+void DxlStoreWriter::Work() {
+  std::unique_lock<std::mutex> lock(Lock_);
+  for (;;) {
+    Wake_.wait(lock, [this] { return Quit_ || Waiting_; });
+    // Ending without Finish: the import is over, its transaction too.
+    if (Quit_) return;
+    Waiting_ = false;
+    Part part = std::move(Part_);
+    lock.unlock();
+    NotesStatus status = Db_.WriteItems(part.Id, part.FirstOrd, part.Items);
+    part.Items.clear();
+    lock.lock();
+    PartStatus_ = status;
+    Queued_ = false;
+    Wake_.notify_all();
+  }
+}
+
+void DxlStoreWriter::StoreInBackground(NoteId id, int64_t firstOrd, std::vector<store::StoredItem> items,
+                                       const DxlNote& note) {
+  if (!Worker_.joinable()) {
+    try {
+      Worker_ = std::thread(&DxlStoreWriter::Work, this);
+    } catch (...) {
+      // No thread to be had: the items are stored here and now.
+      PartStatus_ = Db_.WriteItems(id, firstOrd, items);
+      Pending_ = true;
+      PendingElement_ = note.Element;
+      PendingAt_ = note.At;
+      PendingMark_ = Log_.Here();
+      return;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> guard(Lock_);
+    Part_ = Part{id, firstOrd, std::move(items)};
+    PartStatus_ = 0;
+    Queued_ = true;
+    Waiting_ = true;
+  }
+  Wake_.notify_all();
+  Pending_ = true;
+  PendingElement_ = note.Element;
+  PendingAt_ = note.At;
+  PendingMark_ = Log_.Here();
+}
+
+NotesStatus DxlStoreWriter::Finish() {
+  if (!Pending_) return 0;
+  Pending_ = false;
+  NotesStatus status;
+  {
+    std::unique_lock<std::mutex> lock(Lock_);
+    Wake_.wait(lock, [this] { return !Queued_; });
+    status = PartStatus_;
+    PartStatus_ = 0;
+  }
+  if (status == 0) return 0;
+  Log_.Rewind(PendingMark_);
+  return Failed(PendingElement_, PendingAt_, "stored", status);
 }
 
 NotesStatus DxlStoreWriter::Identify(const DxlNote& note, store::StoredNote* stored, bool* replacing) {
@@ -51,6 +127,8 @@ NotesStatus DxlStoreWriter::TakeSlot(const DxlNote& note, NoteId stored, NoteId 
 }
 
 NotesStatus DxlStoreWriter::Accept(DxlNote& note) {
+  NotesStatus pending = Finish();
+  if (pending != 0) return pending;
   if (Spilled_.Active && note.Spilled) {
     Spilled_.Active = false;
     NotesStatus status = Reidentify(note);
@@ -87,6 +165,8 @@ NotesStatus DxlStoreWriter::Accept(DxlNote& note) {
 }
 
 NotesStatus DxlStoreWriter::Spill(DxlNote& note) {
+  NotesStatus pending = Finish();
+  if (pending != 0) return pending;
   if (!Spilled_.Active || !note.Spilled) {
     // The first part: the note's header is written now, and its place
     // keeps room before the spilled items for the attribute items.
@@ -104,9 +184,9 @@ NotesStatus DxlStoreWriter::Spill(DxlNote& note) {
   }
   std::vector<store::StoredItem> items(std::make_move_iterator(note.Items.begin() + note.AttributeItems),
                                        std::make_move_iterator(note.Items.end()));
-  NotesStatus status = Db_.WriteItems(Spilled_.Header.Id, Spilled_.NextOrd, items);
-  if (status != 0) return Failed(note, "stored", status);
+  const int64_t first = Spilled_.NextOrd;
   Spilled_.NextOrd += static_cast<int64_t>(items.size());
+  StoreInBackground(Spilled_.Header.Id, first, std::move(items), note);
   return 0;
 }
 

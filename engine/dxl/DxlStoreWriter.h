@@ -5,7 +5,12 @@
 // that held it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/EngineState.h"
 #include "engine/dxl/DxlLog.h"
@@ -20,8 +25,16 @@ class DxlStoreWriter : public DxlNoteSink {
  public:
   DxlStoreWriter(EngineState& state, store::Database& db, const DxlWriteOptions& options, DxlLog& log)
       : State_(state), Db_(db), Options_(options), Log_(log) {}
+  ~DxlStoreWriter() override;
+  DxlStoreWriter(const DxlStoreWriter&) = delete;
+  DxlStoreWriter& operator=(const DxlStoreWriter&) = delete;
   NotesStatus Accept(DxlNote& note) override;
   NotesStatus Spill(DxlNote& note) override;
+  // Waits for the spilled items still being stored; call it before the
+  // import's transaction ends. A failure is reported as Spill would have
+  // reported it: the log goes back to where it stood when those items were
+  // given (the parser went on meanwhile) and the failure is logged there.
+  NotesStatus Finish();
   uint32_t Created() const { return Created_; }
   uint32_t Replaced() const { return Replaced_; }
 
@@ -35,6 +48,11 @@ class DxlStoreWriter : public DxlNoteSink {
   // stored takes the identity that ID gives it.
   NotesStatus Reidentify(const DxlNote& note);
   NotesStatus Failed(const DxlNote& note, const char* what, NotesStatus status);
+  NotesStatus Failed(const std::string& element, DxlPosition at, const char* what, NotesStatus status);
+  // Spilled items are stored on a thread of their own while the parser
+  // reads on; every other use of the database waits for them first.
+  void StoreInBackground(NoteId id, int64_t firstOrd, std::vector<store::StoredItem> items, const DxlNote& note);
+  void Work();
 
   EngineState& State_;
   store::Database& Db_;
@@ -53,4 +71,24 @@ class DxlStoreWriter : public DxlNoteSink {
     UniversalId Unid{};
     int64_t NextOrd = 0;  // the place of the next item after the attribute items
   } Spilled_;
+
+  // The items being stored in the background (guarded by Lock_ while Queued_).
+  struct Part {
+    NoteId Id = 0;
+    int64_t FirstOrd = 0;
+    std::vector<store::StoredItem> Items;
+  };
+  std::thread Worker_;
+  std::mutex Lock_;
+  std::condition_variable Wake_;
+  bool Queued_ = false;   // a part waits or is being stored
+  bool Waiting_ = false;  // the worker has not taken it yet
+  bool Quit_ = false;
+  Part Part_;
+  NotesStatus PartStatus_ = 0;
+  // Main thread only: what a failure of the part is reported with.
+  bool Pending_ = false;
+  std::string PendingElement_;
+  DxlPosition PendingAt_;
+  DxlLog::Mark PendingMark_;
 };

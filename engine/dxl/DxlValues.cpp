@@ -82,8 +82,26 @@ bool DecodeBase64(std::string_view text, std::vector<unsigned char>* out) {
   int bits = 0;
   size_t padding = 0;
   size_t symbols = 0;
-  for (char c : text) {
-    unsigned char digit = Base64.Of[static_cast<unsigned char>(c)];
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* end = in + text.size();
+  while (in < end) {
+    // Whole groups of four digits on a group boundary, the common case, go
+    // three bytes at a time; anything else takes the byte-wise path below.
+    if (bits == 0 && padding == 0) {
+      while (end - in >= 4) {
+        const unsigned a = Base64.Of[in[0]], b = Base64.Of[in[1]], c = Base64.Of[in[2]], d = Base64.Of[in[3]];
+        if ((a | b | c | d) >= Base64Space) break;
+        const uint32_t group = (a << 18) | (b << 12) | (c << 6) | d;
+        write[0] = static_cast<unsigned char>(group >> 16);
+        write[1] = static_cast<unsigned char>(group >> 8);
+        write[2] = static_cast<unsigned char>(group);
+        write += 3;
+        symbols += 4;
+        in += 4;
+      }
+      if (in == end) break;
+    }
+    unsigned char digit = Base64.Of[*in++];
     if (digit < Base64Space) {
       if (padding > 0) return false;
       ++symbols;

@@ -27,6 +27,11 @@ namespace {
 // synchronous commits that survive the process dying, and a wait for other
 // processes' writers instead of an immediate "busy".
 NotesStatus Connect(const std::string& file, int flags, sqlite3** out) {
+  // Savepoint and statement journals stay in memory up to 512 KiB (taken in
+  // one piece, so kept small): a small note's passed the default 64 KiB and
+  // made a temporary file each time. Only possible before SQLite's first use.
+  static const bool configured = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 512 << 10) == SQLITE_OK;
+  (void)configured;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
@@ -292,7 +297,10 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
     if (next.Step() != SQLITE_ROW) return EngineErr::StoreIo;
     NoteId id = static_cast<NoteId>(next.Int(0));
     if (id >= 0xFFFF0000u) return EngineErr::NoteIdsUsedUp;
-    Statement keep(Db_, "INSERT OR REPLACE INTO meta(key, value) VALUES('last_note_id', ?)");
+    // Updated in place: a replaced row would also rewrite the key's index page.
+    Statement keep(Db_,
+                   "INSERT INTO meta(key, value) VALUES('last_note_id', ?) "
+                   "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     keep.Bind(1, static_cast<int64_t>(id));
     if (keep.Step() != SQLITE_DONE) return EngineErr::StoreIo;
     if (IsZeroUnid(written.Unid) &&
@@ -470,7 +478,7 @@ NotesStatus Database::GetMeta(const std::string& key, std::vector<unsigned char>
 NotesStatus Database::SetMeta(const std::string& key, const std::vector<unsigned char>& value) {
   WriteScope scope(*this);
   if (scope.Status() != 0) return scope.Status();
-  Statement set(Db_, "INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)");
+  Statement set(Db_, "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
   set.Bind(1, key).Bind(2, value.data(), value.size());
   if (set.Step() != SQLITE_DONE) return EngineErr::StoreIo;
   return scope.Commit();

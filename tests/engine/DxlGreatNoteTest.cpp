@@ -2,6 +2,9 @@
 // summary open reads only part of them. What is stored must be what a small
 // note of the same shape gets: the same items in the same order, the same
 // identity, all or nothing.
+#include <sqlite3.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,34 @@ TEST_F(DxlGreatNoteTest, AnErrorAfterTheFirstPartStoresNothing) {
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(Names(notes[0]), Join({"$TITLE", "$Flags"}, BigNames(8)));
   EXPECT_EQ(Names(notes[1]), (std::vector<std::string>{"$TITLE", "$Flags", "S"}));
+}
+
+// A part may be stored while the parser reads on; a part the store refuses
+// must still end the import there, whatever the input does after it.
+TEST_F(DxlGreatNoteTest, APartTheStoreRefusesEndsTheImportWhereItWasGiven) {
+  ASSERT_EQ(sqlite3_exec(Store().Handle(),
+                         "CREATE TEMP TRIGGER refuse_big2 BEFORE INSERT ON main.items WHEN NEW.name = 'Big2' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  char failure[160];
+  snprintf(failure, sizeof failure, "Error at line 2, column 1: the <form> note could not be stored (status 0x%04X)",
+           unsigned(EngineErr::StoreIo));
+  const struct {
+    const char* Label;
+    std::string Text;
+  } cases[] = {
+      {"more parts follow", Form(BigItems(14))},
+      {"the note ends", Form(BigItems(8))},
+      {"an invalid value follows", Form(BigItems(8) + "<item name='Raw'><rawitemdata type='0001'>!!</rawitemdata></item>\n")},
+      {"markup that is not well-formed follows", Form(BigItems(8) + "<item name='X'><text>x</txt></item>\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Label);
+    EXPECT_EQ(StatusCode(Import(c.Text)), EngineErr::StoreIo);
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{failure, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}));
+    EXPECT_TRUE(ImportedNotes().empty());
+  }
 }
 
 TEST_F(DxlGreatNoteTest, ASummaryOpenOfAGreatNoteReadsPartAndCannotSave) {

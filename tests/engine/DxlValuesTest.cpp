@@ -34,6 +34,52 @@ TEST(DxlValuesTest, Base64AcceptsPaddingAndWhitespaceOnly) {
   }
 }
 
+// Long values go through whole groups at a time: what breaks a group (white
+// space, padding, a wrong character) must be found wherever it falls.
+TEST(DxlValuesTest, Base64OfLongValuesAtEveryBreak) {
+  static const char Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  auto encode = [](const std::vector<unsigned char>& bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+      uint32_t group = uint32_t(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) group |= uint32_t(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size()) group |= bytes[i + 2];
+      text += Digits[(group >> 18) & 63];
+      text += Digits[(group >> 12) & 63];
+      text += i + 1 < bytes.size() ? Digits[(group >> 6) & 63] : '=';
+      text += i + 2 < bytes.size() ? Digits[group & 63] : '=';
+    }
+    return text;
+  };
+  for (size_t length : {0u, 1u, 2u, 3u, 47u, 48u, 49u, 50u}) {
+    std::vector<unsigned char> bytes(length);
+    for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+    const std::string text = encode(bytes);
+    for (size_t at = 0; at <= text.size(); ++at) {
+      std::vector<unsigned char> out;
+      std::string spaced = text;
+      spaced.insert(at, at % 2 ? "\r\n" : " ");
+      EXPECT_TRUE(DecodeBase64(spaced, &out)) << spaced;
+      EXPECT_EQ(out, bytes) << spaced;
+      if (at == text.size()) continue;
+      std::string wrong = text;
+      wrong[at] = '-';
+      EXPECT_FALSE(DecodeBase64(wrong, &out)) << wrong;
+      if (at + 4 < text.size()) {
+        // Padding before the last group has digits after it.
+        std::string padded = text;
+        padded[at] = '=';
+        EXPECT_FALSE(DecodeBase64(padded, &out)) << padded;
+      }
+    }
+    std::vector<unsigned char> out;
+    if (!text.empty() && text.back() == '=') {
+      EXPECT_FALSE(DecodeBase64(text + "QUJD", &out)) << text;
+    }
+    EXPECT_FALSE(DecodeBase64(text + "Q", &out)) << text;
+  }
+}
+
 TEST(DxlValuesTest, DateTimesWithZonesBecomeUtc) {
   auto at = [](int64_t seconds, int hundredths) { return store::TimeFromUnixHundredths(seconds * 100 + hundredths); };
   const struct {
