@@ -121,12 +121,12 @@ bool QueueEmpty(store::Database& db) {
 // read transaction, which is most of what a refresh with nothing to do costs.
 // False (a missing table fails to prepare) leaves the question to them.
 bool QuietToken(store::Database& db, int64_t* token) {
+  // design_keys is named only to fail the prepare when it is missing.
   Statement probe(db.Handle(),
-                  "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('design_keys', "
-                  "'design_state')), (SELECT count(*) FROM design_state), (SELECT token FROM design_state), "
-                  "EXISTS (SELECT 1 FROM design_queue)");
-  if (probe.Step() != SQLITE_ROW || probe.Int(0) != 2 || probe.Int(1) != 1 || probe.Int(3) != 0) return false;
-  *token = probe.Int(2);
+                  "SELECT token, EXISTS (SELECT 1 FROM design_queue), EXISTS (SELECT 1 FROM design_keys WHERE 0) "
+                  "FROM design_state");
+  if (probe.Step() != SQLITE_ROW || probe.Int(1) != 0) return false;
+  *token = probe.Int(0);
   return true;
 }
 
