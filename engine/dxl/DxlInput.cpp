@@ -24,9 +24,25 @@ int DxlInput::ReadForParser(void* self, char* buffer, int length) {
 }
 
 int DxlInput::Fill(char* buffer, int length) {
+  Overrun_ = Overrun_ || OverrunNext_;
   if (Refused_ || Overrun_ || length <= 0) return Refused_ || Overrun_ ? -1 : 0;
-  uint32_t got = Read_(reinterpret_cast<unsigned char*>(buffer), static_cast<uint32_t>(length), Context_);
-  if (got > static_cast<uint32_t>(length)) {
+  // The parser's buffer is filled whole (short of the end): its pieces, and
+  // so the column of some of its errors, must not depend on the pieces the
+  // callback happens to return. The callback is not asked again once it has
+  // returned 0; an overrun counts from the next call, as if the bytes taken
+  // before it had come alone.
+  uint32_t got = 0;
+  while (!Ended_ && !OverrunNext_ && got < static_cast<uint32_t>(length)) {
+    const uint32_t asked = static_cast<uint32_t>(length) - got;
+    const uint32_t piece = Read_(reinterpret_cast<unsigned char*>(buffer) + got, asked, Context_);
+    if (piece > asked)
+      OverrunNext_ = true;
+    else if (piece == 0)
+      Ended_ = true;
+    else
+      got += piece;
+  }
+  if (got == 0 && OverrunNext_) {
     Overrun_ = true;
     return -1;
   }

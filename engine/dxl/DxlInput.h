@@ -51,6 +51,8 @@ class DxlInput {
   bool AfterCr_ = false;
   bool Refused_ = false;
   bool Overrun_ = false;
+  bool Ended_ = false;        // the callback has returned 0
+  bool OverrunNext_ = false;  // it returned too much after bytes still to be given
   DxlPosition RefusedAt_;
   uint64_t BytesRead_ = 0;
   unsigned BomBytes_ = 0;  // of a byte order mark at the start; 3 once past it

@@ -365,7 +365,7 @@ NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<
         .Bind(3, item.Name)
         .Bind(4, static_cast<int64_t>(item.Type))
         .Bind(5, static_cast<int64_t>(item.Flags))
-        .Bind(6, item.Value.data(), item.Value.size());
+        .BindUnchanged(6, item.Value.data(), item.Value.size());
     if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
   }
   return scope.Commit();

@@ -33,6 +33,12 @@ class Statement {
                      SQLITE_OK;
     return *this;
   }
+  // Bytes that stay as they are until the statement has stepped (no copy).
+  Statement& BindUnchanged(int index, const void* bytes, size_t length) {
+    Ok_ = Ok_ && sqlite3_bind_blob(Stmt_, index, length ? bytes : "", static_cast<int>(length), SQLITE_STATIC) ==
+                     SQLITE_OK;
+    return *this;
+  }
   // SQLITE_ROW, SQLITE_DONE, or an error code (also when a bind failed).
   int Step() { return Ok_ ? sqlite3_step(Stmt_) : SQLITE_ERROR; }
   int64_t Int(int column) { return sqlite3_column_int64(Stmt_, column); }

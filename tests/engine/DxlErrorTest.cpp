@@ -100,4 +100,41 @@ TEST_F(DxlErrorTest, ACallbackThatReturnsTooMuchFailsTheImport) {
                         }));
 }
 
+// Pieces of a document, then more bytes than were asked for.
+struct OverrunAfter {
+  std::string Text;
+  size_t Offset = 0;
+  static uint32_t Read(unsigned char* buffer, uint32_t length, void* context) {
+    auto* self = static_cast<OverrunAfter*>(context);
+    if (self->Offset == self->Text.size()) return length + 1;
+    size_t n = std::min<size_t>({length, 5, self->Text.size() - self->Offset});
+    std::copy_n(self->Text.data() + self->Offset, n, buffer);
+    self->Offset += n;
+    return static_cast<uint32_t>(n);
+  }
+};
+
+TEST_F(DxlErrorTest, ACallbackThatReturnsTooMuchAfterSomePiecesFailsTheImport) {
+  OverrunAfter reader{"<form name='A'><item name='B'><text>b</text></item>"};
+  EXPECT_EQ(StatusCode(Notes.DXLImport(Importer, &OverrunAfter::Read, Db, &reader)), DxlErr::Unreadable);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Error at line 1, column 1: the read callback returned more bytes than were asked for",
+                            "Imported 0 notes (0 replaced), 1 errors, 0 warnings.",
+                        }));
+}
+
+// The parser is given whole buffers whatever the callback's pieces: where it
+// places an error inside a long text must not depend on them.
+TEST_F(DxlErrorTest, AnErrorInsideALongTextHasOnePlaceWhateverThePieces) {
+  const std::string dxl = "<form name='A'><item name='B'><text>" + std::string(10'100'000, 'a') + "</text></item></form>";
+  ASSERT_EQ(StatusCode(Import(dxl)), DxlErr::Unreadable);
+  const std::vector<std::string> whole = LogLines();
+  ASSERT_EQ(whole.size(), 2u);
+  EXPECT_NE(whole[0].find("huge text node"), std::string::npos) << whole[0];
+  for (size_t piece : {4097u, 333u}) {
+    EXPECT_EQ(StatusCode(Import(dxl, piece)), DxlErr::Unreadable);
+    EXPECT_EQ(LogLines(), whole) << piece;
+  }
+}
+
 }  // namespace
