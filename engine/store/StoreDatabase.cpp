@@ -38,7 +38,10 @@ NotesStatus Connect(const std::string& file, int flags, sqlite3** out) {
     return EngineErr::StoreIo;
   }
   sqlite3_busy_timeout(db, 10000);
-  const char* setup = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;";
+  // A page cache of 16 MiB (the default is 2 MiB) holds the notes and items
+  // of a design of 100,000 notes, so that a search no longer reads the file.
+  const char* setup =
+      "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;";
   if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return EngineErr::Corrupt;
