@@ -1,7 +1,6 @@
 // Parsing a design manifest: the text is cut into lines byte by byte, each
 // line is classified on its own (ManifestLine), and a five-state machine
 // builds the manifest from the lines and checks their order.
-#include <cstdio>
 #include <cstring>
 #include <memory>
 

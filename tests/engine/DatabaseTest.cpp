@@ -1,7 +1,5 @@
 #include <dlfcn.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -33,33 +31,20 @@ TEST_F(DatabaseTest, CreateOpenCloseAndCreateAgainMeetsFileExists) {
 TEST_F(DatabaseTest, AProcessKilledWhileCreatingLeavesADatabaseOrNone) {
   // A child creates databases one after another until it is killed; each
   // kill lands at another moment of a creation, counted from the end of
-  // the child's first one (which it reports through a pipe).
+  // the child's first one, which it reports.
   for (int round = 0; round < 8; ++round) {
     std::string dir = "kill" + std::to_string(round);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(ready[0]);
-      Engine engine;
-      if (engine.RuntimeStart(0, nullptr) != 0) _exit(2);
-      for (int i = 0;; ++i) {
-        std::string name = dir + "/db" + std::to_string(i) + ".nsf";
-        if (engine.DbCreate(name.c_str(), 0xFF01, false, 0x0804, 0, 0) != 0) _exit(3);
-        if (i == 0 && write(ready[1], "1", 1) != 1) _exit(4);
-      }
-    }
-    close(ready[1]);
-    char byte = 0;
-    bool started = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    if (started) usleep(1000 + round * 1700);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(started) << "the child made no database: exit " << WEXITSTATUS(status);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
+    KilledChild child = KillChildWhenReady(
+        [&](Engine& engine, const std::function<void(char)>& ready) {
+          for (int i = 0;; ++i) {
+            std::string name = dir + "/db" + std::to_string(i) + ".nsf";
+            if (engine.DbCreate(name.c_str(), 0xFF01, false, 0x0804, 0, 0) != 0) _exit(3);
+            if (i == 0) ready('1');
+          }
+        },
+        1000 + round * 1700);
+    ASSERT_EQ(child.Signal, '1') << "the child made no database";
+    ASSERT_TRUE(child.Killed) << "the child ended by itself";
     int databases = 0;
     for (const auto& entry : std::filesystem::directory_iterator(DataDir + "/" + dir)) {
       std::string name = entry.path().filename().string();

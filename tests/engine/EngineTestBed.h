@@ -4,10 +4,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,6 +57,42 @@ class EngineTestBed : public ::testing::Test {
     DbHandle db = 0;
     EXPECT_EQ(Notes->DbOpen(path, &db), 0);
     return db;
+  }
+
+  struct KilledChild {
+    char Signal = 0;      // what the child signalled; 0 when it never did
+    bool Killed = false;  // false when it ended by itself first
+  };
+  // Runs work in a child process with a started engine of its own, and kills
+  // it with SIGKILL delayUs after work calls ready(byte): a process that dies
+  // where it stands. Once work returns, the child waits to be killed.
+  KilledChild KillChildWhenReady(const std::function<void(Engine&, const std::function<void(char)>&)>& work,
+                                 useconds_t delayUs = 0) {
+    KilledChild outcome;
+    int ready[2];
+    if (pipe(ready) != 0) return outcome;
+    pid_t child = fork();
+    if (child == 0) {
+      close(ready[0]);
+      Engine engine;
+      if (engine.RuntimeStart(0, nullptr) != 0) _exit(2);
+      work(engine, [&](char byte) {
+        if (write(ready[1], &byte, 1) != 1) _exit(3);
+      });
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    if (child > 0) {
+      if (read(ready[0], &outcome.Signal, 1) != 1) outcome.Signal = 0;
+      if (outcome.Signal != 0) usleep(delayUs);
+      kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+      outcome.Killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+    close(ready[0]);
+    return outcome;
   }
 
   void ExpectNothingOpen() {

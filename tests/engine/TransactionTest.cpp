@@ -1,7 +1,3 @@
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "engine/EngineErrors.h"
@@ -28,34 +24,19 @@ class TransactionTest : public EngineTestBed {
   }
 
   // A child process with an engine of its own saves notes, the last in a
-  // transaction left open when commitLast is false, tells the parent it is
-  // done and waits to be killed: as a process that dies mid-write.
+  // transaction left open when leaveTransactionOpen, tells the parent it is
+  // done and is killed: as a process that dies mid-write.
   void KillChildAfterWrites(int committed, bool leaveTransactionOpen) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(ready[0]);
-      Engine engine;
+    KilledChild child = KillChildWhenReady([&](Engine& engine, const std::function<void(char)>& ready) {
       DbHandle db = 0;
-      bool ok = engine.RuntimeStart(0, nullptr) == 0 && engine.DbOpen("crash.nsf", &db) == 0;
+      bool ok = engine.DbOpen("crash.nsf", &db) == 0;
       for (int i = 0; ok && i < committed; ++i) ok = SaveNote(engine, db) == 0;
       if (ok && leaveTransactionOpen)
         ok = engine.TransactionBegin(db) == 0 && SaveNote(engine, db) == 0 && SaveNote(engine, db) == 0;
-      char byte = ok ? 'y' : 'n';
-      if (write(ready[1], &byte, 1) != 1) _exit(3);
-      pause();
-      _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    EXPECT_EQ(read(ready[0], &byte, 1), 1);
-    close(ready[0]);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_EQ(byte, 'y');
+      ready(ok ? 'y' : 'n');
+    });
+    EXPECT_EQ(child.Signal, 'y');
+    EXPECT_TRUE(child.Killed);
   }
 };
 
