@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -48,8 +50,9 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// Starts tesseld with its output thrown away; -1 when it cannot.
-pid_t StartTesseld(const std::vector<std::string>& arguments, const std::string& dataDir) {
+// Starts tesseld with its standard output on a pipe, whose reading end
+// goes to *output; -1 when it cannot.
+pid_t StartTesseld(const std::vector<std::string>& arguments, const std::string& dataDir, FILE** output) {
   std::string program = std::string(TESSELD_BIN_DIR) + "/tesseld";
   std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -57,17 +60,36 @@ pid_t StartTesseld(const std::vector<std::string>& arguments, const std::string&
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string notesData = "NOTESDATA=" + dataDir;
+  int lines[2];
+  if (pipe(lines) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
+    dup2(lines[1], STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
+    close(lines[0]);
+    close(lines[1]);
     putenv(notesData.data());
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  close(lines[1]);
+  *output = pid < 0 ? nullptr : fdopen(lines[0], "r");
+  if (*output == nullptr) close(lines[0]);
   return pid;
+}
+
+// Reads the run's lines until it has reported `elements` elements done (0:
+// its first line), or until its output ends. True when it got there.
+bool WaitForElements(FILE* output, unsigned elements) {
+  unsigned done = 0;
+  char line[1024];
+  while (std::fgets(line, sizeof line, output) != nullptr) {
+    if (elements == 0) return true;
+    if (std::strncmp(line, "KVR5568I: ", 10) == 0 && ++done == elements) return true;
+  }
+  return false;
 }
 
 struct ChainPlan {
@@ -75,26 +97,34 @@ struct ChainPlan {
   std::string Manifest;
   const DesignSnapshot* Reference;
   unsigned Runs;
-  std::chrono::microseconds RunTime;
+  unsigned Elements;
+  std::chrono::microseconds ElementTime;
   uint32_t Seed;
 };
 
 // One chain: runs killed at random moments, each checked, then an update
-// run to the end. Returns the problems, each naming its run.
+// run to the end. A moment is counted from the run's own progress (after
+// so many elements, then up to one element's time more), so that a loaded
+// machine still kills runs everywhere from the first line to the last. Returns the problems, each naming its run.
 std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
   std::vector<std::string> problems;
   std::mt19937 random(plan.Seed);
-  std::uniform_int_distribution<int64_t> moment(0, plan.RunTime.count());
+  std::uniform_int_distribution<unsigned> elements(0, plan.Elements);
+  std::uniform_int_distribution<int64_t> delay(0, plan.ElementTime.count());
   for (unsigned run = 1; run <= plan.Runs; ++run) {
     std::vector<std::string> arguments = {"Local", DbName, plan.Manifest};
     if (Exists(plan.DataDir + "/" + DbName)) arguments.push_back("-U");
-    pid_t pid = StartTesseld(arguments, plan.DataDir);
-    if (pid < 0) {
+    FILE* output = nullptr;
+    pid_t pid = StartTesseld(arguments, plan.DataDir, &output);
+    if (pid < 0 || output == nullptr) {
       problems.push_back("tesseld cannot be started");
       return problems;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    unsigned after = elements(random);
+    std::chrono::microseconds wait(delay(random));
+    if (WaitForElements(output, after)) std::this_thread::sleep_for(wait);
     kill(pid, SIGKILL);
+    std::fclose(output);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFSIGNALED(status)) {
@@ -157,7 +187,8 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
   DesignSnapshot reference;
   std::string error;
   ASSERT_TRUE(ReadDesignSnapshot(referenceDir + "/" + DbName, &reference, &error)) << error;
-  ASSERT_GE(reference.Notes.size(), EnvNumber("TESSELD_CRASH_ELEMENTS", 300));
+  unsigned elements = EnvNumber("TESSELD_CRASH_ELEMENTS", 300);
+  ASSERT_GE(reference.Notes.size(), elements);
 
   unsigned kills = EnvNumber("TESSELD_CRASH_KILLS", 200);
   unsigned chainRuns = EnvNumber("TESSELD_CRASH_CHAIN", 20);
@@ -170,7 +201,7 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
   for (unsigned done = 0; done < kills; done += chainRuns) {
     unsigned index = static_cast<unsigned>(chains.size());
     chains.push_back({NewDataDir("chain" + std::to_string(index)), Manifest, &reference,
-                      std::min(chainRuns, kills - done), runTime, seed + index});
+                      std::min(chainRuns, kills - done), elements, runTime / elements, seed + index});
   }
   // Each worker process plays every jobs-th chain and writes what it found.
   std::vector<pid_t> workers;
