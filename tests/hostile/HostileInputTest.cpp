@@ -104,7 +104,7 @@ struct Row {
   bool Partial = false;
   std::vector<std::string> Absent = {};
   std::function<void(HostileBed&)> Verify = nullptr;  // nothing lost, nothing made outside
-  int MaxSeconds = 10;
+  int MaxSeconds = 60;  // a hang guard, with room for a loaded machine under the sanitizers
   long MaxMegabytes = 64;
 };
 

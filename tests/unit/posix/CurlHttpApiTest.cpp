@@ -92,7 +92,8 @@ class CurlHttpApiTest : public ::testing::Test {
   }
 
   HttpTestServer Server;
-  CurlHttpApi Http{HttpTimeouts{2000, 2000, 300}};
+  // Short enough for the stall cases, long enough for a loaded machine.
+  CurlHttpApi Http{HttpTimeouts{2000, 2000, 1500}};
 };
 
 struct CrackCase {

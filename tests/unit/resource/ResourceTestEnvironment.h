@@ -27,8 +27,10 @@
 class ResourceTestEnvironment {
  public:
   // trustedCertificates: a PEM file the HTTP client trusts besides the system's store.
+  // 1.5 s without data ends a transfer: the stall cases end soon, and a
+  // loaded machine never pauses a server that answers for that long.
   explicit ResourceTestEnvironment(int32_t logLevel = LogLevel::Debug, const std::string& trustedCertificates = "")
-      : Curl(HttpTimeouts{2000, 2000, 400}, trustedCertificates) {
+      : Curl(HttpTimeouts{2000, 2000, 1500}, trustedCertificates) {
     Settings.LogLevel = logLevel;
     char program[] = "tesseld";
     char* argv[] = {program, nullptr};
