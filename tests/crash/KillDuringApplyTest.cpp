@@ -11,7 +11,6 @@
 // TESSELD_CRASH_JOBS (2 chains at once), TESSELD_CRASH_SEED (the moments).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,36 +49,6 @@ bool Exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-// Starts tesseld with its standard output on a pipe, whose reading end
-// goes to *output; -1 when it cannot.
-pid_t StartTesseld(const std::vector<std::string>& arguments, const std::string& dataDir, FILE** output) {
-  std::string program = std::string(TESSELD_BIN_DIR) + "/tesseld";
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::string notesData = "NOTESDATA=" + dataDir;
-  int lines[2];
-  if (pipe(lines) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(lines[1], STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    close(lines[0]);
-    close(lines[1]);
-    putenv(notesData.data());
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(lines[1]);
-  *output = pid < 0 ? nullptr : fdopen(lines[0], "r");
-  if (*output == nullptr) close(lines[0]);
-  return pid;
-}
-
 // Reads the run's lines until it has reported `elements` elements done (0:
 // its first line), or until its output ends. True when it got there.
 bool WaitForElements(FILE* output, unsigned elements) {
@@ -105,7 +74,8 @@ struct ChainPlan {
 // One chain: runs killed at random moments, each checked, then an update
 // run to the end. A moment is counted from the run's own progress (after
 // so many elements, then up to one element's time more), so that a loaded
-// machine still kills runs everywhere from the first line to the last. Returns the problems, each naming its run.
+// machine still kills runs everywhere from the first line to the last.
+// Returns the problems, each naming its run.
 std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
   std::vector<std::string> problems;
   std::mt19937 random(plan.Seed);
@@ -114,19 +84,27 @@ std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
   for (unsigned run = 1; run <= plan.Runs; ++run) {
     std::vector<std::string> arguments = {"Local", DbName, plan.Manifest};
     if (Exists(plan.DataDir + "/" + DbName)) arguments.push_back("-U");
-    FILE* output = nullptr;
-    pid_t pid = StartTesseld(arguments, plan.DataDir, &output);
-    if (pid < 0 || output == nullptr) {
+    StartedProgram started = StartBuiltProgram("tesseld", arguments, {"NOTESDATA=" + plan.DataDir});
+    if (started.Pid < 0) {
       problems.push_back("tesseld cannot be started");
       return problems;
     }
     unsigned after = elements(random);
     std::chrono::microseconds wait(delay(random));
-    if (WaitForElements(output, after)) std::this_thread::sleep_for(wait);
-    kill(pid, SIGKILL);
-    std::fclose(output);
+    FILE* output = fdopen(started.Output, "r");
+    if (output != nullptr && WaitForElements(output, after)) std::this_thread::sleep_for(wait);
+    kill(started.Pid, SIGKILL);
+    if (output != nullptr) {
+      std::fclose(output);
+    } else {
+      close(started.Output);
+    }
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(started.Pid, &status, 0);
+    if (output == nullptr) {
+      problems.push_back("the output of run " + std::to_string(run) + " cannot be read");
+      return problems;
+    }
     if (WIFSIGNALED(status)) {
       ++*killed;
     } else if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 8)) {

@@ -19,7 +19,6 @@
 // stands for the URL of the folder the file was published from. Every case starts with
 // "tesseldb init --user CN=E2E User/O=Quorvane" done for it.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -175,37 +175,21 @@ struct Outcome {
   std::vector<std::string> Lines;
 };
 
-// Runs one of the built programs with NOTESDATA set, collecting its standard output.
+// Runs one of the built programs with NOTESDATA set, collecting its standard
+// output; its standard error stays the test's, where a sanitizer reports.
 Outcome RunBinary(const std::vector<std::string>& arguments, const std::string& data) {
   Outcome outcome;
-  std::string program = std::string(TESSELD_BIN_DIR) + "/" + arguments[0];
-  int fds[2];
-  if (pipe(fds) != 0) return outcome;
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    setenv("NOTESDATA", data.c_str(), 1);
-    std::vector<char*> argv;
-    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv[0] = const_cast<char*>(program.c_str());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
+  StartedProgram started = StartBuiltProgram(
+      arguments[0], std::vector<std::string>(arguments.begin() + 1, arguments.end()), {"NOTESDATA=" + data}, true);
+  if (started.Pid < 0) return outcome;
   std::string text;
   char buffer[65536];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  close(fds[0]);
+  for (ssize_t n; (n = read(started.Output, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  close(started.Output);
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(started.Pid, &status, 0);
   outcome.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) outcome.Lines.push_back(line);
+  outcome.Lines = OutputLines(text);
   return outcome;
 }
 

@@ -1,6 +1,5 @@
 #include "tests/hostile/HostileBed.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,7 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -88,54 +88,35 @@ BedRun HostileBed::Run(const std::vector<std::string>& arguments, const std::vec
   BedRun run;
   std::vector<std::string> words;
   for (const std::string& argument : arguments) words.push_back(Expand(argument));
-  std::vector<std::string> settings;
+  std::vector<std::string> settings = {"NOTESDATA=" + Data_};
   for (const std::string& setting : environment) settings.push_back(Expand(setting));
-  const std::string program = std::string(TESSELD_BIN_DIR) + "/" + words[0];
 
-  int fds[2];
-  if (pipe(fds) != 0) return run;
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDERR_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    setenv("NOTESDATA", Data_.c_str(), 1);
-    for (const std::string& setting : settings) putenv(const_cast<char*>(setting.c_str()));
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv[0] = const_cast<char*>(program.c_str());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
+  StartedProgram started =
+      StartBuiltProgram(words[0], std::vector<std::string>(words.begin() + 1, words.end()), settings);
+  if (started.Pid < 0) return run;
   std::string text;
   char buffer[65536];
   auto deadline = start + std::chrono::seconds(maxSeconds);
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{started.Output, POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
-      kill(pid, SIGKILL);
+      kill(started.Pid, SIGKILL);
       run.TimedOut = true;
       break;
     }
-    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    ssize_t n = read(started.Output, buffer, sizeof buffer);
     if (n <= 0) break;
     text.append(buffer, static_cast<size_t>(n));
   }
-  close(fds[0]);
+  close(started.Output);
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  wait4(started.Pid, &status, 0, &usage);
   run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.PeakMegabytes = usage.ru_maxrss / 1024;
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) run.Lines.push_back(line);
+  run.Lines = OutputLines(text);
   return run;
 }

@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 
-BinaryRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& dataDir) {
-  BinaryRun run;
+StartedProgram StartBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& settings, bool keepStandardError) {
+  StartedProgram started;
   std::string path = std::string(TESSELD_BIN_DIR) + "/" + program;
   // Built before the fork: the child only duplicates descriptors and execs.
   std::vector<std::string> words = {path};
@@ -16,33 +16,53 @@ BinaryRun RunBuiltProgram(const std::string& program, const std::vector<std::str
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  std::string notesData = "NOTESDATA=" + dataDir;
+  std::vector<std::string> environment = settings;
   int fds[2];
-  if (pipe(fds) != 0) return run;
+  if (pipe(fds) != 0) return started;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], STDOUT_FILENO);
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
-    dup2(null, STDERR_FILENO);
+    if (!keepStandardError) dup2(null, STDERR_FILENO);
     close(fds[0]);
     close(fds[1]);
-    putenv(notesData.data());
+    for (std::string& setting : environment) putenv(setting.data());
     execv(path.c_str(), argv.data());
     _exit(127);
   }
   close(fds[1]);
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+  if (pid < 0) {
+    close(fds[0]);
+    return started;
+  }
+  started.Pid = pid;
+  started.Output = fds[0];
+  return started;
+}
+
+std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> lines;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    run.Lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
+  return lines;
+}
+
+BinaryRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::string& dataDir) {
+  BinaryRun run;
+  StartedProgram started = StartBuiltProgram(program, arguments, {"NOTESDATA=" + dataDir});
+  if (started.Pid < 0) return run;
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(started.Output, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(started.Output);
+  int status = 0;
+  if (waitpid(started.Pid, &status, 0) == started.Pid && WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
+  run.Lines = OutputLines(text);
   return run;
 }

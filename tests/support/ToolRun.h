@@ -1,16 +1,32 @@
 // Runs one of the built programs (tesseld, tesseldb) in a child process on a
-// given data directory, with standard input from /dev/null; gives back its
-// exit code (-1 when it did not exit) and its standard output lines.
+// given data directory, with standard input from /dev/null and standard
+// output on a pipe.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
+struct StartedProgram {
+  pid_t Pid = -1;   // -1 when it could not be started
+  int Output = -1;  // the reading end of its standard output, the caller's to close
+};
+
+// arguments exclude the program's name; settings ("NAME=value", NOTESDATA
+// among them) are added to the child's environment. Standard error is kept
+// when keepStandardError, else thrown away.
+StartedProgram StartBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::vector<std::string>& settings, bool keepStandardError = false);
+
+// The lines of a program's output, without their line ends.
+std::vector<std::string> OutputLines(const std::string& text);
+
 struct BinaryRun {
-  int ExitCode = -1;
+  int ExitCode = -1;  // -1 when it did not exit
   std::vector<std::string> Lines;
 };
 
-// arguments exclude the program's name.
+// Runs a built program to its end on dataDir; arguments exclude its name.
 BinaryRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& dataDir);
