@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/VisibleText.h"
+
 namespace {
 
+// The lines of the command line's messages, which quote its arguments.
 void PrintLine(const char* text) {
-  std::fputs(text, stdout);
+  std::fputs(VisibleText(text).c_str(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }

@@ -54,6 +54,7 @@ int DesignManager::LoadManifest(const char* source) {
   char shown[256];
   MaskSourcePassword(source, shown, sizeof(shown));
   LogMessageF(Environment_, 0, "KVR5506I: Design Manager is loading the manifest (%s).", shown);
+  ManifestFromWeb_ = ClassifySource(source) == SourceType::Url;
   if (!Loader_) Loader_ = std::make_unique<KVResourceLoader>(Environment_);
 
   MemHandle block = Loader_->Load(source);

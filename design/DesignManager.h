@@ -89,5 +89,7 @@ class DesignManager {
   int32_t ElementsAdded_ = 0;
   int32_t ElementsSkipped_ = 0;
   int32_t LastParsedLine_ = 0;
+  // The manifest was loaded from a URL: its elements may name URLs only.
+  bool ManifestFromWeb_ = false;
   ManifestTextObserver* TextObserver_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "design/DesignManager.h"
 #include "platform/NotesApi.h"
 #include "resource/KVResourceLoader.h"
+#include "resource/SourceText.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
 
@@ -68,6 +69,18 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
   NotesApi& notes = Environment_->Notes();
   const uint16_t noteClass = ElementNoteClass(element->Type);
   const bool lookedFor = ElementIsLookedFor(element->Type);
+
+  // What came from the web must not pull in what lies on this machine.
+  const int32_t sourceType = ClassifySource(element->Url);
+  if (ManifestFromWeb_ && (sourceType == SourceType::File || sourceType == SourceType::Application)) {
+    char shown[sizeof element->Url];
+    MaskSourcePassword(element->Url, shown, sizeof shown);
+    LogMessageF(Environment_, 0,
+                "KVR5539E: Design Element '%s' names the local source '%s', which a manifest loaded over HTTP may "
+                "not name.",
+                element->Name, shown);
+    return ElementOutcome::Failed;
+  }
 
   if (element->Type == ElementType::HelpAbout || element->Type == ElementType::HelpUsing) {
     if (!PreProcessElement(database, element)) {

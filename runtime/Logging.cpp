@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/NotesApi.h"
+#include "platform/VisibleText.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/StatusText.h"
 
@@ -19,6 +20,15 @@ bool TracePasses(ExecEnvironment* env, int32_t traceNumber) {
   if (level != LogLevel::Trace && level != LogLevel::Debug) return false;
   int32_t filter = env->Settings->TraceFilter;
   return filter == 0 || filter == traceNumber;
+}
+
+// The message of a literal format: what the arguments bring (names, paths,
+// URLs, texts of the DXL or the database) cannot end the line or drive the
+// terminal.
+__attribute__((format(printf, 2, 0))) void ComposeLine(char (&line)[LineLimit], const char* format, va_list args) {
+  char raw[LineLimit];
+  std::vsnprintf(raw, sizeof raw, format, args);
+  std::snprintf(line, sizeof line, "%s", VisibleText(raw).c_str());
 }
 
 }  // namespace
@@ -61,7 +71,7 @@ int LogMessageF(ExecEnvironment* env, int32_t statusNumber, const char* format, 
   char line[LineLimit];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  ComposeLine(line, format, args);
   va_end(args);
   return env->LogMessage(line, statusNumber);
 }
@@ -71,7 +81,7 @@ int LogVerboseF(ExecEnvironment* env, int32_t statusNumber, const char* format, 
   char line[LineLimit];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  ComposeLine(line, format, args);
   va_end(args);
   return env->LogMessage(line, statusNumber);
 }
@@ -81,7 +91,7 @@ int LogTraceF(ExecEnvironment* env, int32_t traceNumber, const char* format, ...
   char line[LineLimit];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  ComposeLine(line, format, args);
   va_end(args);
   return LogTrace(env, line, traceNumber);
 }

@@ -13,7 +13,9 @@ int LogTrace(ExecEnvironment* env, const char* text, int32_t traceNumber, int32_
 // Writes a labelled dump of length bytes, 16 a row.
 int LogHexDump(ExecEnvironment* env, const void* data, int32_t length, int32_t statusNumber);
 
-// Formatted forms: the format is a literal, formatted into a 512-byte buffer.
+// Formatted forms: the format is a literal, formatted into a 512-byte buffer;
+// control characters and bytes that are not UTF-8 in the result are written
+// escaped (VisibleText), so that one call writes one line.
 int LogMessageF(ExecEnvironment* env, int32_t statusNumber, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 int LogVerboseF(ExecEnvironment* env, int32_t statusNumber, const char* format, ...)

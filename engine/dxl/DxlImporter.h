@@ -58,8 +58,10 @@
 // Items of the document replace those made from the attributes ($TITLE,
 // $Flags, $AssistInfo) when they have the same name.
 //
-// Refused: a document type declaration with an internal subset (so no
-// entity is ever declared), entity references, elements nested deeper than
+// Refused: a document type declaration with an internal subset (in UTF-8
+// before the parser sees it, so that no entity is ever declared; in UTF-16
+// or UCS-4 by the parser when its subset declares anything), entity
+// references, elements nested deeper than
 // 128 levels, a text or kept value larger than 16 MB (libxml2's own limits
 // stay on, nothing is fetched over the network, no DTD is loaded).
 //

@@ -2,8 +2,9 @@
 // callback in whatever pieces it returns, and hands it on to the XML parser.
 // On the way it follows the markup just far enough to know where every
 // element's start tag begins (the parser's reader does not say), and it
-// refuses a document type declaration with an internal subset before the
-// parser sees it, so that no entity is ever declared.
+// refuses a document type declaration with an internal subset of a UTF-8
+// document before the parser sees it, so that no entity is ever declared.
+// It reads bytes: other encodings are left to the parser's own refusal.
 #pragma once
 
 #include <cstdint>

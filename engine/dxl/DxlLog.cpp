@@ -3,9 +3,22 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/VisibleText.h"
+
 namespace {
-// A line of the log never exceeds this; longer texts are cut.
+// A line of the log never exceeds this; longer texts are cut. It stays below
+// the 511 characters at which a reader of the log would split a line, so
+// that no text of the document can begin a line of its own.
 constexpr size_t MaxLine = 480;
+
+void AppendLine(std::string* log, const char* head, const char* text) {
+  std::string line = head;
+  line += VisibleText(text);
+  if (line.size() > MaxLine) line.resize(MaxLine);
+  *log += line;
+  *log += "\r\n";
+}
+
 }  // namespace
 
 void DxlLog::Reset(bool keepWarnings) {
@@ -22,9 +35,9 @@ void DxlLog::Rewind(const Mark& mark) {
 }
 
 void DxlLog::Append(const char* kind, DxlPosition at, const char* text) {
-  char line[MaxLine + 64];
-  snprintf(line, sizeof(line), "%s at line %u, column %u: %s\r\n", kind, at.Line, at.Column, text);
-  Text_ += line;
+  char head[64];
+  snprintf(head, sizeof(head), "%s at line %u, column %u: ", kind, at.Line, at.Column);
+  AppendLine(&Text_, head, text);
 }
 
 void DxlLog::Error(DxlPosition at, const char* format, ...) {
@@ -54,6 +67,5 @@ void DxlLog::Note(const char* format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof(text), format, args);
   va_end(args);
-  Text_ += text;
-  Text_ += "\r\n";
+  AppendLine(&Text_, "", text);
 }

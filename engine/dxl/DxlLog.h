@@ -1,5 +1,7 @@
 // The importer's result log: text lines ending in CR LF, errors and
-// warnings each with the line and column of the input they concern.
+// warnings each with the line and column of the input they concern. A text
+// keeps its control characters escaped (VisibleText): what it quotes from the
+// document never ends a line of its own.
 #pragma once
 
 #include <cstddef>

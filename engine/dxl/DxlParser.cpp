@@ -71,6 +71,17 @@ std::vector<unsigned char> Bytes(std::string_view text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
+constexpr const char* InternalSubsetRefused = "a document type declaration with an internal subset is not accepted";
+
+// True when the parser is in a document type's subset, or has read one that
+// declares anything: entities above all, which the document must not have.
+bool InDeclaringSubset(const xmlParserCtxt* context) {
+  if (context == nullptr) return false;
+  if (context->inSubset != 0) return true;
+  const xmlDoc* doc = context->myDoc;
+  return doc != nullptr && doc->intSubset != nullptr && doc->intSubset->children != nullptr;
+}
+
 class Parser {
  public:
   Parser(DxlInput& input, const DxlParseOptions& options, DxlLog& log, DxlNoteSink& sink)
@@ -88,6 +99,10 @@ class Parser {
   void EndElement();
   void Characters(std::string_view text, bool cdata);
   void OtherNode(int type);
+  // The document type's handler. The input refuses an internal subset of a
+  // UTF-8 document before the parser sees it; this refuses it in any encoding.
+  void DocumentType();
+  void RefuseDocumentType(DxlPosition at);
 
   void BeginNote(const DxlElementKind* kind, std::string_view name, DxlPosition at);
   void BeginItem(DxlPosition at);
@@ -108,6 +123,7 @@ class Parser {
   xmlTextReaderPtr Reader_ = nullptr;
   std::vector<Frame> Stack_;
   bool Stop_ = false;
+  bool TypeRefused_ = false;
   NotesStatus SinkStatus_ = 0;
 
   // The note being read, and whether it is to be stored.
@@ -130,12 +146,19 @@ class Parser {
 void Parser::OnXmlError(void* self, xmlErrorPtr error) {
   auto* parser = static_cast<Parser*>(self);
   // A refused or empty input is reported once, in its own words.
-  if (parser->Input_.Refused() || parser->Input_.Overrun() || parser->Input_.BytesRead() == 0 || error == nullptr)
+  if (parser->Input_.Refused() || parser->Input_.Overrun() || parser->Input_.BytesRead() == 0 || error == nullptr ||
+      parser->TypeRefused_)
     return;
   std::string text = error->message ? error->message : "unknown XML error";
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   DxlPosition at{static_cast<uint32_t>(error->line > 0 ? error->line : 1),
                  static_cast<uint32_t>(error->int2 > 0 ? error->int2 : 1)};
+  // What goes wrong in or after a declaring subset (an entity that expands
+  // without end) is the subset's doing: it is refused for what it is.
+  if (error->domain == XML_FROM_PARSER && InDeclaringSubset(static_cast<const xmlParserCtxt*>(error->ctxt))) {
+    parser->RefuseDocumentType(at);
+    return;
+  }
   if (error->level == XML_ERR_WARNING)
     parser->Log_.Warning(at, "%s", text.c_str());
   else
@@ -170,7 +193,7 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
   Reader_ = xmlReaderForIO(&DxlInput::ReadForParser, nullptr, &Input_, nullptr, nullptr, XML_PARSE_NONET);
   if (Reader_ == nullptr) {
     if (Input_.Refused())
-      Log_.Error(Input_.RefusedAt(), "a document type declaration with an internal subset is not accepted");
+      Log_.Error(Input_.RefusedAt(), "%s", InternalSubsetRefused);
     else
       Log_.Error(DxlPosition{}, "%s", Input_.BytesRead() == 0 ? "the input is empty" : "the input could not be read");
     return DxlParseResult::Unreadable;
@@ -191,6 +214,8 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
       StartElement(Cv(xmlTextReaderConstLocalName(Reader_)), at, xmlTextReaderIsEmptyElement(Reader_) == 1);
     } else if (type == XML_READER_TYPE_END_ELEMENT) {
       EndElement();
+    } else if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
+      DocumentType();
     } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_WHITESPACE ||
                type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || type == XML_READER_TYPE_CDATA) {
       Characters(Cv(xmlTextReaderConstValue(Reader_)), type == XML_READER_TYPE_CDATA);
@@ -206,9 +231,10 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
     return DxlParseResult::Stopped;
   }
   if (Input_.Refused()) {
-    Log_.Error(Input_.RefusedAt(), "a document type declaration with an internal subset is not accepted");
+    Log_.Error(Input_.RefusedAt(), "%s", InternalSubsetRefused);
     return DxlParseResult::Unreadable;
   }
+  if (TypeRefused_) return DxlParseResult::Unreadable;
   if (Input_.Overrun()) {
     Log_.Error(DxlPosition{}, "the read callback returned more bytes than were asked for");
     return DxlParseResult::Unreadable;
@@ -392,6 +418,18 @@ void Parser::Characters(std::string_view text, bool cdata) {
     top.Kind = Role::Ignore;
     Buffer_.clear();
   }
+}
+
+void Parser::DocumentType() {
+  const xmlNode* type = xmlTextReaderCurrentNode(Reader_);
+  if (type != nullptr && type->children != nullptr) RefuseDocumentType(ParserPosition());
+}
+
+void Parser::RefuseDocumentType(DxlPosition at) {
+  if (TypeRefused_) return;
+  TypeRefused_ = true;
+  Stop_ = true;
+  Log_.Error(at, "%s", InternalSubsetRefused);
 }
 
 void Parser::OtherNode(int type) {

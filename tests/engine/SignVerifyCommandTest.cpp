@@ -2,6 +2,8 @@
 // a signature protects: the lines they print and their exit codes.
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstring>
 
@@ -71,11 +73,15 @@ TEST_F(SignVerifyCommandTest, NotesListsEveryNoteWithTitleAndSigner) {
 
   run = Run("notes test.nsf --json");
   ASSERT_EQ(run.Exit, 0);
-  snprintf(line, sizeof line,
-           "  {\"noteId\": %u, \"class\": 4, \"unid\": \"0000000100000002000000030000000A\", \"title\": "
-           "\"Main|MainAlias\", \"signer\": \"CN=Jane Doe/O=Acme\", \"items\": 6},",
-           Form);
-  EXPECT_NE(std::find(run.Lines.begin(), run.Lines.end(), line), run.Lines.end()) << line;
+  ASSERT_EQ(run.Lines.size(), 1u);
+  const nlohmann::ordered_json notes = nlohmann::ordered_json::parse(run.Lines[0]);
+  const nlohmann::ordered_json form = {{"noteId", Form},
+                                       {"class", 4},
+                                       {"unid", "0000000100000002000000030000000A"},
+                                       {"title", "Main|MainAlias"},
+                                       {"signer", "CN=Jane Doe/O=Acme"},
+                                       {"items", 6}};
+  EXPECT_NE(std::find(notes.begin(), notes.end(), form), notes.end()) << run.Lines[0];
 }
 
 TEST_F(SignVerifyCommandTest, ShowGivesEveryItemAndShortensLongValues) {

@@ -1,5 +1,7 @@
 #include <sys/wait.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -84,21 +86,29 @@ TEST_F(TesseldbCommandTest, InfoAndAclDescribeADatabaseOnAServer) {
                                                  "Default view: none"}));
   run = RunTool("info app.nsf --server Srv/Org --json");
   ASSERT_EQ(run.Lines.size(), 1u);
-  EXPECT_EQ(run.Lines[0], std::string("{\"path\": \"CN=Srv/O=Org!!app.nsf\", \"title\": \"Sales \\\"2027\\\"\", "
-                                      "\"replicaId\": \"") +
-                              replicaText +
-                              "\", \"version\": \"R1.0.0\", \"build\": 300, \"notesByClass\": {\"0x0010\": 1, "
-                              "\"0x8020\": 1}, \"specialNotes\": {\"icon\": 4, \"design collection\": 8}, "
-                              "\"defaultView\": null}");
+  EXPECT_EQ(nlohmann::ordered_json::parse(run.Lines[0]),
+            (nlohmann::ordered_json{{"path", "CN=Srv/O=Org!!app.nsf"},
+                                    {"title", "Sales \"2027\""},
+                                    {"replicaId", replicaText},
+                                    {"version", "R1.0.0"},
+                                    {"build", 300},
+                                    {"notesByClass", {{"0x0010", 1}, {"0x8020", 1}}},
+                                    {"specialNotes", {{"icon", 4}, {"design collection", 8}}},
+                                    {"defaultView", nullptr}}));
 
   run = RunTool("acl app.nsf --server CN=Srv/O=Org");
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"1. CN=Jane Doe/O=Acme  level 6 (Manager)  flags 0x0020  roles 0,2",
                                                  "2. -Default-  level 0 (No Access)  flags 0x1600  roles -"}));
   run = RunTool("acl app.nsf --server CN=Srv/O=Org --json");
-  EXPECT_EQ(run.Lines, (std::vector<std::string>{
-                           "[{\"name\": \"CN=Jane Doe/O=Acme\", \"level\": 6, \"levelName\": \"Manager\", \"flags\": 32, "
-                           "\"roles\": [0, 2]}, {\"name\": \"-Default-\", \"level\": 0, \"levelName\": \"No Access\", "
-                           "\"flags\": 5632, \"roles\": []}]"}));
+  ASSERT_EQ(run.Lines.size(), 1u);
+  EXPECT_EQ(nlohmann::ordered_json::parse(run.Lines[0]),
+            (nlohmann::ordered_json{
+                {{"name", "CN=Jane Doe/O=Acme"}, {"level", 6}, {"levelName", "Manager"}, {"flags", 32}, {"roles", {0, 2}}},
+                {{"name", "-Default-"},
+                 {"level", 0},
+                 {"levelName", "No Access"},
+                 {"flags", 5632},
+                 {"roles", nlohmann::ordered_json::array()}}}));
 }
 
 TEST_F(TesseldbCommandTest, AdminSetsTheFixupStatesThatRemoteOpensMeet) {

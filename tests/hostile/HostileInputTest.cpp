@@ -264,8 +264,8 @@ const std::vector<Row>& Rows() {
        RejectedUpdate({"KVR5525E: DXLImport of Design Element 'Order' failed.",
                        "API ERROR: LCL (0x0D02 - PKG_VIEW_ERR+2), means: The DXL input is not a readable XML document",
                        "Error at line 2, column 48: the document is not well-formed XML: Input is not proper UTF-8, "
-                       "indicate encoding !",
-                       "Bytes: 0xC3 0x28 0x20 0x61", "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}),
+                       "indicate encoding !\\nBytes: 0xC3 0x28 0x20 0x61",
+                       "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}),
        false,
        {},
        VerifyFormKept},

@@ -41,20 +41,24 @@ int AclCommand(Engine& engine, int argc, char** argv) {
     PrintStatusError(engine, args.Positional[0].c_str(), status);
     return 1;
   }
-  bool json = args.Has("json");
-  if (json) printf("[");
+  if (args.Has("json")) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const store::AclEntry& e : entries)
+      list.push_back({{"name", e.Name},
+                      {"level", e.Level},
+                      {"levelName", LevelName(e.Level)},
+                      {"flags", e.Flags},
+                      {"roles", Roles(e)}});
+    PrintJson(list);
+    return 0;
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     const store::AclEntry& e = entries[i];
     std::string roles;
-    for (int r : Roles(e)) roles += (roles.empty() ? "" : json ? ", " : ",") + std::to_string(r);
-    if (json)
-      printf("%s{\"name\": %s, \"level\": %u, \"levelName\": %s, \"flags\": %u, \"roles\": [%s]}", i ? ", " : "",
-             JsonString(e.Name).c_str(), e.Level, JsonString(LevelName(e.Level)).c_str(), e.Flags, roles.c_str());
-    else
-      printf("%zu. %s  level %u (%s)  flags 0x%04X  roles %s\n", i + 1, e.Name.c_str(), e.Level, LevelName(e.Level),
-             e.Flags, roles.empty() ? "-" : roles.c_str());
+    for (int r : Roles(e)) roles += (roles.empty() ? "" : ",") + std::to_string(r);
+    PrintLine("%zu. %s  level %u (%s)  flags 0x%04X  roles %s", i + 1, e.Name.c_str(), e.Level, LevelName(e.Level),
+              e.Flags, roles.empty() ? "-" : roles.c_str());
   }
-  if (json) printf("]\n");
-  if (!json && entries.empty()) printf("(no entries)\n");
+  if (entries.empty()) PrintLine("(no entries)");
   return 0;
 }

@@ -250,9 +250,9 @@ int CatalogCommand(Engine& engine, int argc, char** argv) {
     PrintStatusError(engine, catalogPath.c_str(), status);
     return 1;
   }
-  printf("Catalog of %s: %zu databases in %s\n", IsLocal(target.Server) ? "Local" : target.Canonical.c_str(),
-         entries.size(), CatalogFile);
+  PrintLine("Catalog of %s: %zu databases in %s", IsLocal(target.Server) ? "Local" : target.Canonical.c_str(),
+            entries.size(), CatalogFile);
   for (const CatalogEntry& e : entries)
-    printf("  %s  %s%s%s\n", e.ReplicaId.c_str(), e.Pathname.c_str(), e.Title.empty() ? "" : "  ", e.Title.c_str());
+    PrintLine("  %s  %s%s%s", e.ReplicaId.c_str(), e.Pathname.c_str(), e.Title.empty() ? "" : "  ", e.Title.c_str());
   return 0;
 }

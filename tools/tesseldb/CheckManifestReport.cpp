@@ -6,13 +6,15 @@
 
 #include "resource/SourceText.h"
 #include "tools/tesseldb/CheckManifest.h"
+#include "tools/tesseldb/CommandSupport.h"
 
 namespace {
 
-void PrintOptions(uint32_t options) {
-  std::printf("options %.4X", options);
-  if (options & ElementOptionSign) std::printf(" SIGN");
-  if (options & ElementOptionRequireUnidMatch) std::printf(" REQUNIDMATCH");
+std::string OptionsText(uint32_t options) {
+  char text[32];
+  std::snprintf(text, sizeof text, "options %.4X%s%s", options, (options & ElementOptionSign) ? " SIGN" : "",
+                (options & ElementOptionRequireUnidMatch) ? " REQUNIDMATCH" : "");
+  return text;
 }
 
 }  // namespace
@@ -28,21 +30,20 @@ void PrintManifestSummary(const DesignManifest& manifest, const char* title) {
       ++elements;
     }
   }
-  std::printf("The manifest parses: \"%s\" version %s, %i sets, %i elements.\n", manifest.Name, manifest.Version, sets,
-              elements);
-  std::printf("Database title: %s\n", title);
+  PrintLine("The manifest parses: \"%s\" version %s, %i sets, %i elements.", manifest.Name, manifest.Version, sets,
+            elements);
+  PrintLine("Database title: %s", title);
   for (const auto& set : manifest.Sets) {
     if (!set) break;
-    std::printf("Set \"%s\"\n", set->Name);
+    PrintLine("Set \"%s\"", set->Name);
     for (const auto& element : set->Elements) {
       if (!element) break;
       const char* type = element->Type == ElementType::None ? "any" : ElementTypeName(element->Type);
-      std::printf("  Element \"%s\": type %s (%i), UNID %s, ", element->Name, type, static_cast<int>(element->Type),
-                  element->Unid[0] != '\0' ? element->Unid : "none");
-      PrintOptions(element->Options);
+      PrintLine("  Element \"%s\": type %s (%i), UNID %s, %s", element->Name, type, static_cast<int>(element->Type),
+                element->Unid[0] != '\0' ? element->Unid : "none", OptionsText(element->Options).c_str());
       char url[sizeof element->Url + 8];
       MaskSourcePassword(element->Url, url, sizeof url);
-      std::printf("\n    URL %s\n", url);
+      PrintLine("    URL %s", url);
     }
   }
 }
@@ -75,5 +76,5 @@ void PrintLoadFailure(const ManifestCheck& check) {
 
 void PrintRunMessages(const ManifestCheck& check) {
   std::printf("The run logs:\n");
-  for (const std::string& message : check.Messages) std::printf("  %s\n", message.c_str());
+  for (const std::string& message : check.Messages) PrintLine("  %s", message.c_str());
 }

@@ -1,8 +1,11 @@
 #include "tools/tesseldb/CommandSupport.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "engine/Engine.h"
+#include "platform/VisibleText.h"
 
 bool ParseArguments(int argc, char** argv, const std::vector<std::string>& valueOptions,
                     const std::vector<std::string>& flagOptions, CommandArguments* out) {
@@ -60,26 +63,23 @@ void PrintStatusError(Engine& engine, const char* what, NotesStatus status) {
   fprintf(stderr, "tesseldb: %s: %s (0x%04X)\n", what, text, StatusCode(status));
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char esc[8];
-          snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+void PrintLine(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::vector<char> text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+  if (length > 0) vsnprintf(text.data(), text.size(), format, again);
+  va_end(again);
+  fputs(VisibleText(text.data()).c_str(), stdout);
+  fputc('\n', stdout);
+}
+
+void PrintJson(const nlohmann::ordered_json& document) {
+  fputs(document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str(), stdout);
+  fputc('\n', stdout);
 }
 
 std::string ReplicaIdText(const TimeDate& replica) {

@@ -1,6 +1,9 @@
 // What the commands of tesseldb share: their argument parsing, opening a
-// database locally or on a registered server, error lines and JSON text.
+// database locally or on a registered server, error lines, and the two
+// writers of their output, text lines and JSON.
 #pragma once
+
+#include <nlohmann/json.hpp>
 
 #include <map>
 #include <set>
@@ -35,8 +38,15 @@ DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::stri
 // "tesseldb: <what>: <status text> (0x%04X)" on stderr.
 void PrintStatusError(Engine& engine, const char* what, NotesStatus status);
 
-// A JSON string literal of text, quotes included.
-std::string JsonString(const std::string& text);
+// Writes one line of text output on standard output. What the arguments
+// bring from a database, a DXL or a manifest shows its control characters
+// and the bytes that are not UTF-8 escaped (VisibleText): a record is one line.
+void PrintLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes a JSON document on one line of standard output. Text that is not
+// UTF-8 has each invalid sequence replaced by U+FFFD, so that the output is
+// always valid JSON.
+void PrintJson(const nlohmann::ordered_json& document);
 
 // The replica ID as 16 hexadecimal digits with a colon after the eighth.
 std::string ReplicaIdText(const TimeDate& replica);

@@ -62,43 +62,41 @@ NotesStatus Gather(Engine& engine, DbHandle db, DatabaseFacts* facts) {
 }
 
 void PrintText(const DatabaseFacts& f) {
-  printf("Database: %s\n", f.Path.c_str());
-  printf("Title: %s\n", f.Title.c_str());
-  printf("Replica ID: %s\n", f.ReplicaId.c_str());
-  printf("Version: %s Build %u\n", f.Version.c_str(), f.Build);
+  PrintLine("Database: %s", f.Path.c_str());
+  PrintLine("Title: %s", f.Title.c_str());
+  PrintLine("Replica ID: %s", f.ReplicaId.c_str());
+  PrintLine("Version: %s Build %u", f.Version.c_str(), f.Build);
   size_t total = 0;
   for (const auto& entry : f.ClassCounts) total += entry.second;
-  printf("Notes: %zu\n", total);
-  for (const auto& [cls, count] : f.ClassCounts) printf("  class 0x%04X: %zu\n", cls, count);
-  printf("Special notes:\n");
-  for (const auto& [slot, id] : f.Slots) printf("  %s (0x%04X): 0x%08X\n", SlotName(slot), slot, id);
+  PrintLine("Notes: %zu", total);
+  for (const auto& [cls, count] : f.ClassCounts) PrintLine("  class 0x%04X: %zu", cls, count);
+  PrintLine("Special notes:");
+  for (const auto& [slot, id] : f.Slots) PrintLine("  %s (0x%04X): 0x%08X", SlotName(slot), slot, id);
   auto view = f.Slots.find(0x0008);
   if (view == f.Slots.end())
-    printf("Default view: none\n");
+    PrintLine("Default view: none");
   else
-    printf("Default view: 0x%08X\n", view->second);
+    PrintLine("Default view: 0x%08X", view->second);
 }
 
-void PrintJson(const DatabaseFacts& f) {
-  printf("{\"path\": %s, \"title\": %s, \"replicaId\": %s, \"version\": %s, \"build\": %u, \"notesByClass\": {",
-         JsonString(f.Path).c_str(), JsonString(f.Title).c_str(), JsonString(f.ReplicaId).c_str(),
-         JsonString(f.Version).c_str(), f.Build);
-  const char* sep = "";
+void PrintFactsJson(const DatabaseFacts& f) {
+  nlohmann::ordered_json classes = nlohmann::ordered_json::object();
   for (const auto& [cls, count] : f.ClassCounts) {
-    printf("%s\"0x%04X\": %zu", sep, cls, count);
-    sep = ", ";
+    char key[16];
+    snprintf(key, sizeof key, "0x%04X", cls);
+    classes[key] = count;
   }
-  printf("}, \"specialNotes\": {");
-  sep = "";
-  for (const auto& [slot, id] : f.Slots) {
-    printf("%s%s: %u", sep, JsonString(SlotName(slot)).c_str(), id);
-    sep = ", ";
-  }
+  nlohmann::ordered_json slots = nlohmann::ordered_json::object();
+  for (const auto& [slot, id] : f.Slots) slots[SlotName(slot)] = id;
   auto view = f.Slots.find(0x0008);
-  if (view == f.Slots.end())
-    printf("}, \"defaultView\": null}\n");
-  else
-    printf("}, \"defaultView\": %u}\n", view->second);
+  PrintJson({{"path", f.Path},
+             {"title", f.Title},
+             {"replicaId", f.ReplicaId},
+             {"version", f.Version},
+             {"build", f.Build},
+             {"notesByClass", classes},
+             {"specialNotes", slots},
+             {"defaultView", view == f.Slots.end() ? nlohmann::ordered_json() : nlohmann::ordered_json(view->second)}});
 }
 
 }  // namespace
@@ -119,7 +117,7 @@ int InfoCommand(Engine& engine, int argc, char** argv) {
     return 1;
   }
   if (args.Has("json"))
-    PrintJson(facts);
+    PrintFactsJson(facts);
   else
     PrintText(facts);
   return 0;

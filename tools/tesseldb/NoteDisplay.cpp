@@ -159,9 +159,6 @@ std::string ItemValueText(const store::StoredItem& item, size_t limit) {
       known = false;
   }
   if (!known) text = Hex(item.Value, limit);
-  // Line breaks would break the one-line-per-item display.
-  for (char& c : text)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   if (text.size() > limit) {
     char tail[48];
     snprintf(tail, sizeof tail, "... (%zu bytes)", item.Value.size());

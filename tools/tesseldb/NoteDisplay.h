@@ -19,7 +19,8 @@ std::string ItemTypeName(uint16_t type);
 std::string ItemFlagsText(uint16_t flags);
 // The value readably: texts as they are, lists joined by "; ", numbers,
 // times, and other values as hexadecimal bytes. A value longer than limit
-// characters is cut and ends in "... (N bytes)".
+// characters is cut and ends in "... (N bytes)". Texts keep their control
+// characters: the writer of the output escapes them.
 std::string ItemValueText(const store::StoredItem& item, size_t limit);
 // A note ID given as 0x-hexadecimal or decimal; false when it is neither.
 bool ParseNoteId(const std::string& text, NoteId* out);

@@ -23,25 +23,26 @@ NotesStatus ReadAll(store::Database& db, std::vector<store::StoredNote>* out) {
 }
 
 void PrintText(const std::vector<store::StoredNote>& notes) {
-  printf("%-10s  %-6s  %-32s  %5s  %s\n", "NOTE ID", "CLASS", "UNIVERSAL ID", "ITEMS", "TITLE [SIGNER]");
+  PrintLine("%-10s  %-6s  %-32s  %5s  %s", "NOTE ID", "CLASS", "UNIVERSAL ID", "ITEMS", "TITLE [SIGNER]");
   for (const store::StoredNote& n : notes) {
     std::string signer = NoteSigner(n);
-    printf("0x%08X  0x%04X  %s  %5zu  %s%s%s%s\n", n.Id, n.Class, UnidText(n.Unid).c_str(), n.Items.size(),
-           NoteTitle(n).c_str(), signer.empty() ? "" : " [", signer.c_str(), signer.empty() ? "" : "]");
+    PrintLine("0x%08X  0x%04X  %s  %5zu  %s%s%s%s", n.Id, n.Class, UnidText(n.Unid).c_str(), n.Items.size(),
+              NoteTitle(n).c_str(), signer.empty() ? "" : " [", signer.c_str(), signer.empty() ? "" : "]");
   }
 }
 
-void PrintJson(const std::vector<store::StoredNote>& notes) {
-  printf("[");
-  const char* separator = "";
+void PrintNotesJson(const std::vector<store::StoredNote>& notes) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const store::StoredNote& n : notes) {
     std::string signer = NoteSigner(n);
-    printf("%s\n  {\"noteId\": %u, \"class\": %u, \"unid\": %s, \"title\": %s, \"signer\": %s, \"items\": %zu}",
-           separator, n.Id, n.Class, JsonString(UnidText(n.Unid)).c_str(), JsonString(NoteTitle(n)).c_str(),
-           signer.empty() ? "null" : JsonString(signer).c_str(), n.Items.size());
-    separator = ",";
+    list.push_back({{"noteId", n.Id},
+                    {"class", n.Class},
+                    {"unid", UnidText(n.Unid)},
+                    {"title", NoteTitle(n)},
+                    {"signer", signer.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(signer)},
+                    {"items", n.Items.size()}});
   }
-  printf("%s]\n", notes.empty() ? "" : "\n");
+  PrintJson(list);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ int NotesCommand(Engine& engine, int argc, char** argv) {
     return 1;
   }
   if (args.Has("json"))
-    PrintJson(notes);
+    PrintNotesJson(notes);
   else
     PrintText(notes);
   return 0;

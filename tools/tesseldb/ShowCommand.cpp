@@ -26,29 +26,34 @@ NotesStatus ReadNote(store::Database& db, NoteId id, store::StoredNote* out) {
 }
 
 void PrintText(const store::StoredNote& n) {
-  printf("Note ID: 0x%08X\n", n.Id);
-  printf("Class: 0x%04X\n", n.Class);
-  printf("Universal ID: %s\n", UnidText(n.Unid).c_str());
-  printf("Sequence: %u\n", n.Sequence);
-  printf("Modified: %s\n", store::TimeText(n.Modified).c_str());
-  printf("Items: %zu\n", n.Items.size());
+  PrintLine("Note ID: 0x%08X", n.Id);
+  PrintLine("Class: 0x%04X", n.Class);
+  PrintLine("Universal ID: %s", UnidText(n.Unid).c_str());
+  PrintLine("Sequence: %u", n.Sequence);
+  PrintLine("Modified: %s", store::TimeText(n.Modified).c_str());
+  PrintLine("Items: %zu", n.Items.size());
   for (const store::StoredItem& item : n.Items) {
-    printf("  %-24s %-12s %-16s %s\n", item.Name.c_str(), ItemTypeName(item.Type).c_str(),
-           ItemFlagsText(item.Flags).c_str(), ItemValueText(item, ValueLimit).c_str());
+    PrintLine("  %-24s %-12s %-16s %s", item.Name.c_str(), ItemTypeName(item.Type).c_str(),
+              ItemFlagsText(item.Flags).c_str(), ItemValueText(item, ValueLimit).c_str());
   }
 }
 
-void PrintJson(const store::StoredNote& n) {
-  printf("{\"noteId\": %u, \"class\": %u, \"unid\": %s, \"sequence\": %u, \"modified\": %s, \"items\": [", n.Id,
-         n.Class, JsonString(UnidText(n.Unid)).c_str(), n.Sequence, JsonString(store::TimeText(n.Modified)).c_str());
-  const char* separator = "";
+void PrintNoteJson(const store::StoredNote& n) {
+  nlohmann::ordered_json items = nlohmann::ordered_json::array();
   for (const store::StoredItem& item : n.Items) {
-    printf("%s\n  {\"name\": %s, \"type\": %s, \"typeCode\": %u, \"flags\": %u, \"length\": %zu, \"value\": %s}",
-           separator, JsonString(item.Name).c_str(), JsonString(ItemTypeName(item.Type)).c_str(), item.Type,
-           item.Flags, item.Value.size(), JsonString(ItemValueText(item, ValueLimit)).c_str());
-    separator = ",";
+    items.push_back({{"name", item.Name},
+                     {"type", ItemTypeName(item.Type)},
+                     {"typeCode", item.Type},
+                     {"flags", item.Flags},
+                     {"length", item.Value.size()},
+                     {"value", ItemValueText(item, ValueLimit)}});
   }
-  printf("%s]}\n", n.Items.empty() ? "" : "\n");
+  PrintJson({{"noteId", n.Id},
+             {"class", n.Class},
+             {"unid", UnidText(n.Unid)},
+             {"sequence", n.Sequence},
+             {"modified", store::TimeText(n.Modified)},
+             {"items", items}});
 }
 
 }  // namespace
@@ -71,7 +76,7 @@ int ShowCommand(Engine& engine, int argc, char** argv) {
     return 1;
   }
   if (args.Has("json"))
-    PrintJson(note);
+    PrintNoteJson(note);
   else
     PrintText(note);
   return 0;

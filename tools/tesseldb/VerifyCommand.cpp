@@ -70,8 +70,8 @@ int VerifyCommand(Engine& engine, int argc, char** argv) {
     PrintStatusError(engine, args.Positional[0].c_str(), status);
     return 1;
   }
-  for (const std::string& problem : findings.Problems) printf("%s\n", problem.c_str());
-  printf("%s: %zu notes, %zu signed, %zu problems\n", args.Positional[0].c_str(), findings.Notes, findings.Signed,
+  for (const std::string& problem : findings.Problems) PrintLine("%s", problem.c_str());
+  PrintLine("%s: %zu notes, %zu signed, %zu problems", args.Positional[0].c_str(), findings.Notes, findings.Signed,
          findings.Problems.size());
   return findings.Problems.empty() ? 0 : 1;
 }

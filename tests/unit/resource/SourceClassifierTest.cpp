@@ -59,6 +59,11 @@ TEST(SourceClassifierTest, APasswordInASourceIsMasked) {
       {"http://:pw@host/", "http://:***@host/"},
       {"#101", "#101"},
       {"d:\\data\\x.dxl", "d:\\data\\x.dxl"},
+      {"file://user:secret@/srv/x.dxl", "file://user:***@/srv/x.dxl"},
+      {"user:secret@/srv/x.dxl", "user:***@/srv/x.dxl"},
+      {"user:secret@host/x", "user:***@host/x"},
+      {"d:\\mail\\a:b@c.dxl", "d:\\mail\\a:b@c.dxl"},
+      {"c:/data/a:b@c.dxl", "c:/data/a:b@c.dxl"},
       {"", ""},
   };
   for (const MaskCase& c : cases) {
