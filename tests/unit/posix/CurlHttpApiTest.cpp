@@ -116,6 +116,9 @@ TEST_F(CurlHttpApiTest, CrackUrlGivesEachPart) {
       {"http://host.example/a b.dxl", UrlPart::Path, "/a b.dxl", 0},
       {"ftp://host.example/x", UrlPart::Host, nullptr, HttpError::UnrecognizedScheme},
       {"file://", UrlPart::Host, nullptr, HttpError::InvalidUrl},
+      // Three slashes: no host, not the host "m.xml".
+      {"http:///m.xml", UrlPart::Host, nullptr, HttpError::InvalidUrl},
+      {"HTTPS:///m.xml", UrlPart::Path, nullptr, HttpError::InvalidUrl},
       {"no url at all", UrlPart::Host, nullptr, HttpError::InvalidUrl},
   };
   for (const CrackCase& c : cases) {
