@@ -4,6 +4,7 @@
 // transaction of the database, so a failure leaves the design as it was.
 #include "design/DesignManager.h"
 #include "platform/NotesApi.h"
+#include "resource/KVResource.h"
 #include "resource/KVResourceLoader.h"
 #include "resource/SourceText.h"
 #include "runtime/ExecEnvironment.h"
@@ -151,6 +152,17 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     LogMessageF(Environment_, 0, "KVR5573E: XML import of Design Element '%s' suffered import errors.",
                 element->Name);
     LogImporterLog();
+    Loader_->Dispose(resource);
+    DeleteImporter();
+    *discard = true;
+    return ElementOutcome::Failed;
+  }
+  // The importer takes the end of its input for the end of the document: a
+  // download that failed part way can still have given it a whole one.
+  if (resource->ReadFailed) {
+    LogMessageF(Environment_, 0,
+                "KVR5601E: The DXL of Design Element '%s' could not be read to its end; the element is not imported.",
+                element->Name);
     Loader_->Dispose(resource);
     DeleteImporter();
     *discard = true;

@@ -1,4 +1,9 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "resource/KVResource.h"
@@ -6,14 +11,49 @@
 #include "resource/SourceText.h"
 #include "runtime/Logging.h"
 
+namespace {
+
+// The path opened for reading when it names a regular file; nullptr
+// otherwise, with *reason the text to show. A FIFO would block the open
+// until a writer came and a device may never end, so the open itself does
+// not wait and the file's type is checked before anything is read.
+FILE* OpenRegularFile(const char* path, const char** reason) {
+  int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    *reason = strerror(errno);
+    return nullptr;
+  }
+  struct stat status {};
+  const char* refusal = nullptr;
+  if (fstat(descriptor, &status) != 0) {
+    refusal = strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    refusal = strerror(EISDIR);
+  } else if (!S_ISREG(status.st_mode)) {
+    refusal = "Not a regular file";
+  } else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refusal = strerror(errno);
+  }
+  FILE* stream = refusal == nullptr ? fdopen(descriptor, "rb") : nullptr;
+  if (stream == nullptr) {
+    if (refusal == nullptr) refusal = strerror(errno);
+    close(descriptor);
+    *reason = refusal;
+  }
+  return stream;
+}
+
+}  // namespace
+
 uint32_t ReadFileResource(KVResource* resource, unsigned char* buffer, uint32_t length) {
   ExecEnvironment* env = resource->Environment;
   char shown[SourceTextLimit + 1];
   MaskSourcePassword(resource->FilePath, shown, sizeof shown);
   if (resource->FileStream == nullptr) {
-    resource->FileStream = fopen(resource->FilePath, "rb");
+    const char* reason = nullptr;
+    resource->FileStream = OpenRegularFile(resource->FilePath, &reason);
     if (resource->FileStream == nullptr) {
-      LogMessageF(env, 0, "KVR7010E: Unable to open file '%s' because: %s.", shown, strerror(errno));
+      LogMessageF(env, 0, "KVR7010E: Unable to open file '%s' because: %s.", shown, reason);
       resource->ReadFailed = 1;
       return 0;
     }

@@ -23,9 +23,10 @@ constexpr const char* UserAgent = "KV Resource Loader 2.0";
 constexpr const char* KeepAliveHeader = "Keep-Alive: close";
 constexpr size_t UrlPartSize = 256;
 
-bool Redrivable(uint32_t code) {
-  return code == HttpError::Timeout || code == HttpError::NameNotResolved || code == HttpError::CannotConnect;
-}
+// A name that does not resolve or a refused connection may be the mark of a
+// network that needs its proxy. A time-out is not: trying again would only
+// wait as long once more.
+bool Redrivable(uint32_t code) { return code == HttpError::NameNotResolved || code == HttpError::CannotConnect; }
 
 // The port the URL names, or the scheme's own; 0 when the URL's is no port.
 uint16_t PortOf(const char* portText, bool secure) {

@@ -40,6 +40,10 @@ CurlTransfer::CurlTransfer(const TransferSettings& settings)
     curl_easy_setopt(Easy_, CURLOPT_CAINFO, settings.TrustedCertificates.c_str());
   }
   curl_easy_setopt(Easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeouts_.ConnectMs));
+  // libcurl leaves a paused transfer out of this check, so a reader that
+  // takes its time does not count as a slow server.
+  curl_easy_setopt(Easy_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(Timeouts_.LowSpeedBytesPerSecond));
+  curl_easy_setopt(Easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(Timeouts_.LowSpeedSeconds));
   if (settings.NoProxy) curl_easy_setopt(Easy_, CURLOPT_PROXY, "");
   // A proxy tunnel's own response must not pass for the server's.
   curl_easy_setopt(Easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);

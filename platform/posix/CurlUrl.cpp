@@ -50,6 +50,10 @@ uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
   if (strcasecmp(scheme.get(), "http") != 0 && strcasecmp(scheme.get(), "https") != 0) {
     return HttpError::UnrecognizedScheme;
   }
+  // libcurl reads "http:///m.xml" as the host "m.xml"; a URL names its host
+  // right after "//" or has none.
+  const char* authority = strstr(url, "://");
+  if (authority != nullptr && authority[3] == '/') return HttpError::InvalidUrl;
 
   switch (part) {
     case UrlPart::Scheme:

@@ -10,5 +10,9 @@ HttpTimeouts HttpTimeoutsFromEnvironment() {
   unsigned long value = strtoul(setting, &end, 10);
   if (*end != '\0' || value == 0 || value > 0xFFFFFFFFul) return timeouts;
   uint32_t ms = static_cast<uint32_t>(value);
-  return HttpTimeouts{ms, ms, ms};
+  timeouts.ConnectMs = ms;
+  timeouts.SendMs = ms;
+  timeouts.ReceiveMs = ms;
+  timeouts.LowSpeedSeconds = static_cast<uint32_t>((value + 999) / 1000);
+  return timeouts;
 }

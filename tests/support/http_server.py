@@ -22,6 +22,8 @@ is terminated. Routes (n, k: byte counts; ms: milliseconds):
                        the same port came over one connection
   /files/path          the file under --root (404 when there is none), sent
                        in pieces of 1 MiB so that a large one costs no memory
+  /cut-file/k/path     the file under --root announced k bytes longer than it
+                       is, then the connection closes
 
 With --tls PEM (a certificate and its key in one file) it speaks HTTPS.
 
@@ -178,17 +180,24 @@ class Handler(BaseHTTPRequestHandler):
             self.send_whole(200, text.encode("latin-1"))
         elif name == "peer":
             self.send_whole(200, str(self.client_address[1]).encode())
-        elif name == "files" and ROOT is not None:
+        elif name in ("files", "cut-file") and ROOT is not None:
+            missing = int(args[0]) if name == "cut-file" else 0
+            if name == "cut-file":
+                args = args[1:]
             path = os.path.realpath(os.path.join(ROOT, *args))
             if not path.startswith(os.path.realpath(ROOT) + os.sep) or not os.path.isfile(path):
                 self.send_whole(404, b"not found\n")
             else:
                 size = os.path.getsize(path)
-                self.wfile.write(self.head(200, [("Content-Length", str(size)),
+                self.wfile.write(self.head(200, [("Content-Length", str(size + missing)),
                                                  ("Content-Type", "application/octet-stream")]))
                 with open(path, "rb") as f:
                     for piece in iter(lambda: f.read(1 << 20), b""):
                         self.wfile.write(piece)
+                if missing:
+                    self.wfile.flush()
+                    self.close_connection = True
+                    self.connection.shutdown(socket.SHUT_RDWR)
         else:
             self.send_whole(404, b"not found\n")
 

@@ -28,6 +28,10 @@ std::string ParserFailure(const ManifestCheck& check);
 std::string ProblemHint(const ManifestCheck& check);
 // For a manifest that parses, what the run will not take as complete; "" when nothing.
 std::string CompletenessWarning(const ManifestCheck& check);
+// For a manifest that parses, one warning for each element whose NAME holds
+// "|": the run compares a NAME with the title before a note's first "|", so
+// such an element is imported and then never found.
+std::vector<std::string> NameWarnings(const DesignManifest& manifest);
 
 // The report of each outcome on standard output.
 void PrintManifestSummary(const DesignManifest& manifest, const char* title);

@@ -149,6 +149,9 @@ int CheckManifestCommand(Engine& engine, int argc, char** argv) {
       char title[128];
       manager.GetDatabaseTitle(title);
       PrintManifestSummary(*manager.Manifest(), title);
+      for (const std::string& warning : NameWarnings(*manager.Manifest())) {
+        std::printf("Warning: %s\n", warning.c_str());
+      }
       std::string warning = CompletenessWarning(check);
       if (!warning.empty()) std::printf("Warning: %s\n", warning.c_str());
       if (settings.LogLevel > LogLevel::Normal) PrintRunMessages(check);

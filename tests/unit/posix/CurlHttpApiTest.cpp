@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +9,7 @@
 
 #include "platform/posix/CurlTransfer.h"
 #include "platform/posix/ThreadLastError.h"
+#include "tests/support/FullListener.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/HttpsTestCertificate.h"
 
@@ -116,6 +112,9 @@ TEST_F(CurlHttpApiTest, CrackUrlGivesEachPart) {
       {"http://host.example/a b.dxl", UrlPart::Path, "/a b.dxl", 0},
       {"ftp://host.example/x", UrlPart::Host, nullptr, HttpError::UnrecognizedScheme},
       {"file://", UrlPart::Host, nullptr, HttpError::InvalidUrl},
+      // Three slashes: no host, not the host "m.xml".
+      {"http:///m.xml", UrlPart::Host, nullptr, HttpError::InvalidUrl},
+      {"HTTPS:///m.xml", UrlPart::Path, nullptr, HttpError::InvalidUrl},
       {"no url at all", UrlPart::Host, nullptr, HttpError::InvalidUrl},
   };
   for (const CrackCase& c : cases) {
@@ -342,42 +341,6 @@ TEST_F(CurlHttpsTest, ATrustedServerAnswersDirectlyAndThroughATunnel) {
   EXPECT_EQ("404 status 404\n", GetSecurely(http, Server->Port(), HttpAccess::DefaultProxy, "/status/404"));
   EXPECT_EQ("200 " + Pattern(0, 10), GetSecurely(http, Server->Port(), HttpAccess::DefaultProxy, "/bytes/10"));
 }
-
-}  // namespace
-
-namespace {
-
-// A listening socket whose queue is full, so that a further connection is
-// never answered: the stand-in for a server that does not respond.
-class FullListener {
- public:
-  FullListener() {
-    Listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(Listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(Listener_, 0) != 0 ||
-        getsockname(Listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    Port_ = ntohs(address.sin_port);
-    for (int& filler : Fillers_) {
-      filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-  }
-  ~FullListener() {
-    for (int filler : Fillers_) close(filler);
-    close(Listener_);
-  }
-  uint16_t Port() const { return Port_; }
-
- private:
-  int Listener_ = -1;
-  int Fillers_[3] = {-1, -1, -1};
-  uint16_t Port_ = 0;
-};
 
 TEST(CurlConnectTest, AServerThatNeverAnswersTheConnectionTimesOut) {
   ClearProxyEnvironment();

@@ -7,13 +7,15 @@ namespace {
 
 struct SettingCase {
   const char* Setting;  // nullptr: unset
-  uint32_t Expected[3];
+  uint32_t Expected[4];  // connect, send, receive (ms), the slow transfer's period (s)
 };
 
-TEST(HttpTimeoutsTest, TheEnvironmentSettingReplacesAllThreeOrNone) {
+TEST(HttpTimeoutsTest, TheEnvironmentSettingReplacesAllOrNone) {
   const SettingCase cases[] = {
-      {nullptr, {60000, 30000, 30000}}, {"", {60000, 30000, 30000}},      {"250", {250, 250, 250}},
-      {"0", {60000, 30000, 30000}},     {"12ms", {60000, 30000, 30000}}, {"-5", {60000, 30000, 30000}},
+      {nullptr, {60000, 30000, 30000, 30}}, {"", {60000, 30000, 30000, 30}},
+      {"250", {250, 250, 250, 1}},          {"1000", {1000, 1000, 1000, 1}},
+      {"1001", {1001, 1001, 1001, 2}},      {"0", {60000, 30000, 30000, 30}},
+      {"12ms", {60000, 30000, 30000, 30}},  {"-5", {60000, 30000, 30000, 30}},
   };
   for (const SettingCase& c : cases) {
     if (c.Setting == nullptr) {
@@ -26,6 +28,8 @@ TEST(HttpTimeoutsTest, TheEnvironmentSettingReplacesAllThreeOrNone) {
     EXPECT_EQ(c.Expected[0], timeouts.ConnectMs) << shown;
     EXPECT_EQ(c.Expected[1], timeouts.SendMs) << shown;
     EXPECT_EQ(c.Expected[2], timeouts.ReceiveMs) << shown;
+    EXPECT_EQ(c.Expected[3], timeouts.LowSpeedSeconds) << shown;
+    EXPECT_EQ(1024u, timeouts.LowSpeedBytesPerSecond) << shown;
   }
   unsetenv("TESSELD_HTTP_TIMEOUT_MS");
 }
