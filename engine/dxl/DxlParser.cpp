@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/dxl/DxlFormulas.h"
 #include "engine/dxl/DxlMarkup.h"
+#include "engine/dxl/DxlObjects.h"
 #include "engine/dxl/DxlSchedule.h"
 #include "engine/dxl/DxlValues.h"
 #include "engine/store/TextList.h"
@@ -26,9 +28,13 @@ enum class Role {
   Number,
   DateTime,
   Raw,
+  Formula,
+  Break,  // <break/> or <nonxmlchar/> in a text or formula
   TextList,
   NumberList,
   DateTimeList,
+  NumberPair,
+  DateTimePair,
   Keep,    // unknown content, kept as its DXL text
   Ignore,  // content that is not imported
 };
@@ -96,6 +102,8 @@ class Parser {
   void AddItem(store::StoredItem item);
   void SetItemValue(uint16_t type, std::vector<unsigned char> value);
   void FinishLeaf(const Frame& frame);
+  void FinishFormula(const Frame& frame);
+  void FinishKept(const Frame& frame);
   void FinishNote();
   void Push(Role role, std::string_view name, DxlPosition at) { Stack_.push_back({role, at, std::string(name)}); }
   Role Top() const { return Stack_.back().Kind; }
@@ -123,6 +131,12 @@ class Parser {
   std::vector<std::string> TextEntries_;
   std::vector<unsigned char> ListEntries_;
   uint32_t ListCount_ = 0;
+  std::vector<unsigned char> RangeEntries_;  // the pairs of a number or time list
+  uint32_t RangeCount_ = 0;
+  int PairValues_ = 0;
+  bool FormulaCompiled_ = false;
+  DxlObjectReader Object_;
+  bool ReadingObject_ = false;  // the kept element is an item's <object>
   uint16_t RawType_ = 0;
   size_t KeepDepth_ = 0;  // the stack size at the kept element
 };
@@ -291,14 +305,23 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
             ItemFailed_ = true;
           }
           Push(Role::Raw, name, at);
+        } else if (name == "formula") {
+          FormulaCompiled_ = Attribute("compiled") == "true";
+          Push(Role::Formula, name, at);
         } else if (name == "textlist" || name == "numberlist" || name == "datetimelist") {
           TextEntries_.clear();
           ListEntries_.clear();
           ListCount_ = 0;
+          RangeEntries_.clear();
+          RangeCount_ = 0;
           Push(name == "textlist" ? Role::TextList : name == "numberlist" ? Role::NumberList : Role::DateTimeList,
                name, at);
         } else {
           KeepStart(name, at, empty);
+          if (name == "object") {
+            Object_.Begin();
+            ReadingObject_ = true;
+          }
         }
         if (Top() != Role::Keep) Buffer_.clear();
         break;
@@ -307,7 +330,11 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
       case Role::DateTimeList: {
         Role want = Top() == Role::TextList ? Role::Text : Top() == Role::NumberList ? Role::Number : Role::DateTime;
         const char* wantName = want == Role::Text ? "text" : want == Role::Number ? "number" : "datetime";
-        if (name != wantName) {
+        if ((name == "numberpair" && Top() == Role::NumberList) ||
+            (name == "datetimepair" && Top() == Role::DateTimeList)) {
+          PairValues_ = 0;
+          Push(Top() == Role::NumberList ? Role::NumberPair : Role::DateTimePair, name, at);
+        } else if (name != wantName) {
           Error(at, "<%s> does not belong in a <%s>", std::string(name).c_str(), Stack_.back().Name.c_str());
           ItemFailed_ = true;
           Push(Role::Ignore, name, at);
@@ -317,10 +344,42 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
         }
         break;
       }
+      case Role::NumberPair:
+      case Role::DateTimePair: {
+        const bool numbers = Top() == Role::NumberPair;
+        if (name != (numbers ? "number" : "datetime")) {
+          Error(at, "<%s> does not belong in a <%s>", std::string(name).c_str(), Stack_.back().Name.c_str());
+          ItemFailed_ = true;
+          Push(Role::Ignore, name, at);
+        } else {
+          Buffer_.clear();
+          Push(numbers ? Role::Number : Role::DateTime, name, at);
+        }
+        break;
+      }
       case Role::Text:
+      case Role::Formula:
+        // A line break, or a character that XML cannot carry, within the value.
+        if (name == "break") {
+          Buffer_ += '\n';
+          Push(Role::Break, name, at);
+          break;
+        }
+        if (name == "nonxmlchar") {
+          std::string code = Attribute("value");
+          if (!AppendCharacterCode(&Buffer_, code)) {
+            Error(at, "the nonxmlchar value '%.40s' of item '%s' is no character code", code.c_str(),
+                  Item_.Name.c_str());
+            ItemFailed_ = true;
+          }
+          Push(Role::Break, name, at);
+          break;
+        }
+        [[fallthrough]];
       case Role::Number:
       case Role::DateTime:
       case Role::Raw:
+      case Role::Break:
         Error(at, "<%s> does not belong in a <%s>", std::string(name).c_str(), Stack_.back().Name.c_str());
         ItemFailed_ = true;
         Push(Role::Ignore, name, at);
@@ -338,10 +397,13 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
 }
 
 void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
-  if (Stack_.empty() || Top() != Role::Keep) {
+  const bool root = Stack_.empty() || Top() != Role::Keep;
+  if (root) {
     KeepDepth_ = Stack_.size() + 1;
     Buffer_.clear();
+    ReadingObject_ = false;
   }
+  DxlObjectReader::Attributes attributes;
   Buffer_ += '<';
   Buffer_ += Cv(xmlTextReaderConstName(Reader_));
   while (xmlTextReaderMoveToNextAttribute(Reader_) == 1) {
@@ -350,8 +412,11 @@ void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
     Buffer_ += "=\"";
     AppendMarkupText(&Buffer_, Cv(xmlTextReaderConstValue(Reader_)), true);
     Buffer_ += '"';
+    if (ReadingObject_)
+      attributes.emplace_back(Cv(xmlTextReaderConstLocalName(Reader_)), Cv(xmlTextReaderConstValue(Reader_)));
   }
   xmlTextReaderMoveToElement(Reader_);
+  if (ReadingObject_) Object_.Start(name, attributes);
   Buffer_ += empty ? "/>" : ">";
   Push(Role::Keep, name, at);
   Stack_.back().Empty = empty;
@@ -365,9 +430,11 @@ void Parser::Characters(std::string_view text, bool cdata) {
     case Role::Number:
     case Role::DateTime:
     case Role::Raw:
+    case Role::Formula:
       Buffer_ += text;
       break;
     case Role::Keep:
+      if (ReadingObject_) Object_.Text(text);
       if (cdata) {
         Buffer_ += "<![CDATA[";
         Buffer_ += text;
@@ -426,18 +493,28 @@ void Parser::EndElement() {
         Buffer_ += Cv(xmlTextReaderConstName(Reader_));
         Buffer_ += '>';
       }
-      if (Stack_.size() + 1 == KeepDepth_) {
-        // The kept element is complete: the item's value, or an item of the note.
-        SetItemValue(ItemType::Text, Bytes(Buffer_));
-        Buffer_.clear();
-        if (!Stack_.empty() && Top() == Role::Note) AddItem(std::move(Item_));
-      }
+      if (ReadingObject_) Object_.End();
+      if (Stack_.size() + 1 == KeepDepth_) FinishKept(frame);
       break;
     case Role::Text:
     case Role::Number:
     case Role::DateTime:
     case Role::Raw:
       FinishLeaf(frame);
+      break;
+    case Role::Formula:
+      FinishFormula(frame);
+      break;
+    case Role::NumberPair:
+    case Role::DateTimePair:
+      if (PairValues_ != 2 && !ItemFailed_) {
+        Error(frame.At, "a <%s> of item '%s' holds two values, not %d", frame.Name.c_str(), Item_.Name.c_str(),
+              PairValues_);
+        ItemFailed_ = true;
+      } else if (++RangeCount_ > 0xFFFF) {
+        Error(frame.At, "list item '%s' has more than 65535 ranges", Item_.Name.c_str());
+        ItemFailed_ = true;
+      }
       break;
     case Role::TextList:
       if (!ItemFailed_) {
@@ -447,8 +524,10 @@ void Parser::EndElement() {
     case Role::NumberList:
     case Role::DateTimeList:
       if (!ItemFailed_) {
-        std::vector<unsigned char> value = ListHeader(static_cast<uint16_t>(ListCount_));
+        std::vector<unsigned char> value =
+            ListHeader(static_cast<uint16_t>(ListCount_), static_cast<uint16_t>(RangeCount_));
         value.insert(value.end(), ListEntries_.begin(), ListEntries_.end());
+        value.insert(value.end(), RangeEntries_.begin(), RangeEntries_.end());
         SetItemValue(frame.Kind == Role::NumberList ? ItemType::NumberRange : ItemType::TimeRange, std::move(value));
       }
       break;
@@ -462,13 +541,56 @@ void Parser::EndElement() {
     case Role::Database:
     case Role::NoteInfo:
     case Role::Ignore:
+    case Role::Break:
       break;
   }
 }
 
+void Parser::FinishKept(const Frame& frame) {
+  // The kept element is complete: the item's value, or an item of the note.
+  const bool ofNote = !Stack_.empty() && Top() == Role::Note;
+  std::vector<unsigned char> file;
+  std::string problem;
+  if (ReadingObject_ && Object_.Take(&file, &problem)) {
+    SetItemValue(ItemType::Object, std::move(file));
+  } else {
+    SetItemValue(ItemType::Text, Bytes(Buffer_));
+    if (ofNote)
+      Log_.Warning(frame.At, "<%s> is kept as its DXL text in the item '%s'", frame.Name.c_str(), Item_.Name.c_str());
+    else if (ReadingObject_)
+      Log_.Warning(frame.At, "the <object> of item '%s' is kept as its DXL text: %s is not represented",
+                   Item_.Name.c_str(), problem.c_str());
+    else
+      Log_.Warning(frame.At, "the <%s> of item '%s' is kept as its DXL text", frame.Name.c_str(), Item_.Name.c_str());
+  }
+  ReadingObject_ = false;
+  Buffer_.clear();
+  if (ofNote) AddItem(std::move(Item_));
+}
+
+void Parser::FinishFormula(const Frame& frame) {
+  std::vector<unsigned char> value;
+  if (FormulaCompiled_) {
+    if (!DecodeBase64(Buffer_, &value)) {
+      Error(frame.At, "the compiled formula of item '%s' is not valid base64", Item_.Name.c_str());
+      ItemFailed_ = true;
+      return;
+    }
+  } else {
+    std::string problem;
+    if (!DxlFormulaFromSource(Buffer_, &value, &problem))
+      Log_.Warning(frame.At, "the formula of item '%s' is kept as its source, which the engine does not compile: %s",
+                   Item_.Name.c_str(), problem.c_str());
+  }
+  SetItemValue(ItemType::Formula, std::move(value));
+}
+
 void Parser::FinishLeaf(const Frame& frame) {
   const Role parent = Stack_.empty() ? Role::Ignore : Top();
-  const bool inList = parent == Role::TextList || parent == Role::NumberList || parent == Role::DateTimeList;
+  const bool inPair = parent == Role::NumberPair || parent == Role::DateTimePair;
+  const bool inList =
+      inPair || parent == Role::TextList || parent == Role::NumberList || parent == Role::DateTimeList;
+  std::vector<unsigned char>* entries = inPair ? &RangeEntries_ : &ListEntries_;
   std::vector<unsigned char> value;
   uint16_t type = 0;
   switch (frame.Kind) {
@@ -492,7 +614,7 @@ void Parser::FinishLeaf(const Frame& frame) {
         ItemFailed_ = true;
         return;
       }
-      AppendNumber(inList ? &ListEntries_ : &value, number);
+      AppendNumber(inList ? entries : &value, number);
       type = ItemType::Number;
       break;
     }
@@ -503,7 +625,7 @@ void Parser::FinishLeaf(const Frame& frame) {
         ItemFailed_ = true;
         return;
       }
-      AppendTime(inList ? &ListEntries_ : &value, time);
+      AppendTime(inList ? entries : &value, time);
       type = ItemType::Time;
       break;
     }
@@ -518,6 +640,10 @@ void Parser::FinishLeaf(const Frame& frame) {
       break;
     default:
       return;
+  }
+  if (inPair) {
+    ++PairValues_;
+    return;
   }
   if (inList) {
     if (++ListCount_ > 0xFFFF) {
@@ -579,7 +705,7 @@ void Parser::BeginItem(DxlPosition at) {
     uint16_t Flag;
   } Flags[] = {{"summary", ItemFlagSummary}, {"sign", ItemFlagSign},     {"seal", ItemFlagSeal},
                {"names", ItemFlagNames},     {"readers", ItemFlagReaders}, {"authors", ItemFlagReadWriters},
-               {"protected", ItemFlagProtected}};
+               {"protected", ItemFlagProtected}, {"sealed", ItemFlagSeal},  {"placeholder", ItemFlagPlaceholder}};
   for (const auto& flag : Flags)
     if (Attribute(flag.Attribute) == "true") Item_.Flags |= flag.Flag;
   Push(Role::Item, "item", at);
@@ -622,10 +748,17 @@ void Parser::BeginNote(const DxlElementKind* kind, std::string_view name, DxlPos
       return;
     }
   }
-  bool wanted = kind->Kind == DxlNoteKind::Document ? Options_.ImportDocuments : Options_.ImportDesign;
+  const DxlNoteKind what = kind->Kind;
+  bool wanted = what == DxlNoteKind::Document ? Options_.ImportDocuments
+                : what == DxlNoteKind::Design ? Options_.ImportDesign
+                                               : false;
   if (!wanted) {
     Log_.Warning(at, "<%.*s> is not imported: the import options leave %s out", static_cast<int>(name.size()),
-                 name.data(), kind->Kind == DxlNoteKind::Document ? "documents" : "design elements");
+                 name.data(),
+                 what == DxlNoteKind::Document  ? "documents"
+                 : what == DxlNoteKind::Design ? "design elements"
+                 : what == DxlNoteKind::Acl    ? "ACLs"
+                                               : "the design collection, which is the database's own");
     Push(Role::Ignore, name, at);
     return;
   }
