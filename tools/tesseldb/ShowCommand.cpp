@@ -45,7 +45,7 @@ void PrintJson(const store::StoredNote& n) {
   for (const store::StoredItem& item : n.Items) {
     printf("%s\n  {\"name\": %s, \"type\": %s, \"typeCode\": %u, \"flags\": %u, \"length\": %zu, \"value\": %s}",
            separator, JsonString(item.Name).c_str(), JsonString(ItemTypeName(item.Type)).c_str(), item.Type,
-           item.Flags, item.Value.size(), JsonString(ItemValueText(item, ValueLimit)).c_str());
+           item.Flags, item.Value.size(), JsonString(ItemValueText(item, ValueLimit, true)).c_str());
     separator = ",";
   }
   printf("%s]}\n", n.Items.empty() ? "" : "\n");
