@@ -752,13 +752,16 @@ void Parser::BeginNote(const DxlElementKind* kind, std::string_view name, DxlPos
   bool wanted = what == DxlNoteKind::Document ? Options_.ImportDocuments
                 : what == DxlNoteKind::Design ? Options_.ImportDesign
                                                : false;
+  if (what == DxlNoteKind::DesignCollection) {
+    Log_.Warning(at, "<%.*s> is not imported: the design collection is the database's own",
+                 static_cast<int>(name.size()), name.data());
+    Push(Role::Ignore, name, at);
+    return;
+  }
   if (!wanted) {
     Log_.Warning(at, "<%.*s> is not imported: the import options leave %s out", static_cast<int>(name.size()),
                  name.data(),
-                 what == DxlNoteKind::Document  ? "documents"
-                 : what == DxlNoteKind::Design ? "design elements"
-                 : what == DxlNoteKind::Acl    ? "ACLs"
-                                               : "the design collection, which is the database's own");
+                 what == DxlNoteKind::Document ? "documents" : what == DxlNoteKind::Design ? "design elements" : "ACLs");
     Push(Role::Ignore, name, at);
     return;
   }
