@@ -108,6 +108,8 @@ class Parser {
   void Push(Role role, std::string_view name, DxlPosition at) { Stack_.push_back({role, at, std::string(name)}); }
   Role Top() const { return Stack_.back().Kind; }
   std::string Attribute(const char* name, bool* present = nullptr);
+  // The element's attributes by local name, in document order.
+  DxlObjectReader::Attributes Attributes();
 
   DxlInput& Input_;
   const DxlParseOptions& Options_;
@@ -170,6 +172,14 @@ void Parser::Error(DxlPosition at, const char* format, ...) {
   va_end(args);
   Log_.Error(at, "%s", text);
   NoteFailed_ = true;
+}
+
+DxlObjectReader::Attributes Parser::Attributes() {
+  DxlObjectReader::Attributes attributes;
+  while (xmlTextReaderMoveToNextAttribute(Reader_) == 1)
+    attributes.emplace_back(Cv(xmlTextReaderConstLocalName(Reader_)), Cv(xmlTextReaderConstValue(Reader_)));
+  xmlTextReaderMoveToElement(Reader_);
+  return attributes;
 }
 
 std::string Parser::Attribute(const char* name, bool* present) {
@@ -397,13 +407,12 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
 }
 
 void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
-  const bool root = Stack_.empty() || Top() != Role::Keep;
-  if (root) {
+  if (Stack_.empty() || Top() != Role::Keep) {
     KeepDepth_ = Stack_.size() + 1;
     Buffer_.clear();
     ReadingObject_ = false;
   }
-  DxlObjectReader::Attributes attributes;
+  if (ReadingObject_) Object_.Start(name, Attributes());
   Buffer_ += '<';
   Buffer_ += Cv(xmlTextReaderConstName(Reader_));
   while (xmlTextReaderMoveToNextAttribute(Reader_) == 1) {
@@ -412,11 +421,8 @@ void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
     Buffer_ += "=\"";
     AppendMarkupText(&Buffer_, Cv(xmlTextReaderConstValue(Reader_)), true);
     Buffer_ += '"';
-    if (ReadingObject_)
-      attributes.emplace_back(Cv(xmlTextReaderConstLocalName(Reader_)), Cv(xmlTextReaderConstValue(Reader_)));
   }
   xmlTextReaderMoveToElement(Reader_);
-  if (ReadingObject_) Object_.Start(name, attributes);
   Buffer_ += empty ? "/>" : ">";
   Push(Role::Keep, name, at);
   Stack_.back().Empty = empty;
