@@ -104,6 +104,10 @@ class Parser {
   void FinishLeaf(const Frame& frame);
   void FinishFormula(const Frame& frame);
   void FinishKept(const Frame& frame);
+  void RecordTimeStart(std::string_view name, DxlPosition at, bool empty);
+  static bool IsTimeRole(Role role) {
+    return role == Role::DateTime || role == Role::DateTimeList || role == Role::DateTimePair;
+  }
   void FinishNote();
   void Push(Role role, std::string_view name, DxlPosition at) { Stack_.push_back({role, at, std::string(name)}); }
   Role Top() const { return Stack_.back().Kind; }
@@ -139,6 +143,12 @@ class Parser {
   bool FormulaCompiled_ = false;
   DxlObjectReader Object_;
   bool ReadingObject_ = false;  // the kept element is an item's <object>
+  // A time value as its DXL text, kept when it holds a date without a time
+  // or a time without a date, which a TimeDate cannot be.
+  std::string TimeMarkup_;
+  std::string TimeElement_;
+  DxlPosition TimeAt_;
+  bool TimeUnrepresented_ = false;
   uint16_t RawType_ = 0;
   size_t KeepDepth_ = 0;  // the stack size at the kept element
 };
@@ -403,7 +413,26 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
         break;
     }
   }
+  if (!Stack_.empty() && IsTimeRole(Top())) RecordTimeStart(name, at, empty);
   if (empty && !Stack_.empty() && !Stopping()) EndElement();
+}
+
+void Parser::RecordTimeStart(std::string_view name, DxlPosition at, bool empty) {
+  if (Stack_.size() >= 2 && Stack_[Stack_.size() - 2].Kind == Role::Item) {
+    TimeMarkup_.clear();
+    TimeElement_ = std::string(name);
+    TimeAt_ = at;
+  }
+  if (ItemFailed_) return;
+  TimeMarkup_ += '<';
+  TimeMarkup_ += name;
+  for (const auto& [key, value] : Attributes()) {
+    TimeMarkup_ += ' ' + key + "=\"";
+    AppendMarkupText(&TimeMarkup_, value, true);
+    TimeMarkup_ += '"';
+  }
+  TimeMarkup_ += empty ? "/>" : ">";
+  Stack_.back().Empty = empty;
 }
 
 void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
@@ -438,6 +467,7 @@ void Parser::Characters(std::string_view text, bool cdata) {
     case Role::Raw:
     case Role::Formula:
       Buffer_ += text;
+      if (top.Kind == Role::DateTime && !ItemFailed_) AppendMarkupText(&TimeMarkup_, text, false);
       break;
     case Role::Keep:
       if (ReadingObject_) Object_.Text(text);
@@ -492,6 +522,7 @@ void Parser::EndElement() {
   if (Stack_.empty()) return;
   Frame frame = std::move(Stack_.back());
   Stack_.pop_back();
+  if (IsTimeRole(frame.Kind) && !frame.Empty && !ItemFailed_) TimeMarkup_ += "</" + frame.Name + ">";
   switch (frame.Kind) {
     case Role::Keep:
       if (!frame.Empty) {
@@ -538,6 +569,13 @@ void Parser::EndElement() {
       }
       break;
     case Role::Item:
+      if (TimeUnrepresented_ && !ItemFailed_) {
+        SetItemValue(ItemType::Text, Bytes(TimeMarkup_));
+        Log_.Warning(TimeAt_,
+                     "the <%s> of item '%s' is kept as its DXL text: a date without a time, or a time without a "
+                     "date, is not represented",
+                     TimeElement_.c_str(), Item_.Name.c_str());
+      }
       if (!ItemHasValue_) SetItemValue(ItemType::Text, {});
       AddItem(std::move(Item_));
       break;
@@ -627,6 +665,11 @@ void Parser::FinishLeaf(const Frame& frame) {
     case Role::DateTime: {
       TimeDate time{};
       if (!ParseDxlDateTime(Buffer_, &time)) {
+        if (IsDxlDateOrTimeOnly(Buffer_)) {
+          TimeUnrepresented_ = true;
+          if (inPair) ++PairValues_;
+          return;
+        }
         Error(frame.At, "'%.60s' of item '%s' is not a date and time", Buffer_.c_str(), Item_.Name.c_str());
         ItemFailed_ = true;
         return;
@@ -698,6 +741,7 @@ void Parser::BeginItem(DxlPosition at) {
   Item_ = store::StoredItem{};
   ItemHasValue_ = false;
   ItemFailed_ = false;
+  TimeUnrepresented_ = false;
   Item_.Name = Attribute("name");
   if (Item_.Name.empty()) {
     Error(at, "an item needs a name");

@@ -171,6 +171,13 @@ bool ParseDxlDateTime(std::string_view text, TimeDate* out) {
   return true;
 }
 
+bool IsDxlDateOrTimeOnly(std::string_view text) {
+  text = Trim(text);
+  TimeDate ignored{};
+  if (!text.empty() && text.front() == 'T') return ParseDxlDateTime("19700101" + std::string(text), &ignored);
+  return text.size() == 8 && ParseDxlDateTime(std::string(text) + "T000000", &ignored);
+}
+
 bool ParseHex16(std::string_view text, uint16_t* out) {
   text = Trim(text);
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);

@@ -22,6 +22,11 @@ bool ParseDxlNumber(std::string_view text, double* out);
 // whitespace allowed. False when it is not a valid date and time.
 bool ParseDxlDateTime(std::string_view text, TimeDate* out);
 
+// A date alone ("YYYYMMDD") or a time alone ("THHMMSS" with the optional
+// hundredths and zone), each valid: what a TimeDate of the engine, always
+// a date and a time, does not represent.
+bool IsDxlDateOrTimeOnly(std::string_view text);
+
 // 32 hexadecimal digits: the File part then the Note part, each high word first.
 bool ParseDxlUnid(std::string_view text, UniversalId* out);
 

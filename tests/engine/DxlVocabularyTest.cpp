@@ -153,6 +153,16 @@ TEST_F(DxlVocabularyTest, WhatIsNotRepresentedIsKeptAsDxlTextWithAWarning) {
        "Warning at line 2, column 20: the <object> of item '$FILE' is kept as its DXL text: a file whose data is not "
        "of its size is not represented",
        "<object><file name=\"a.txt\" size=\"9\"><filedata>AA==</filedata></file></object>"},
+      {"<item name='D'><datetime>20261218</datetime></item>",
+       "Warning at line 2, column 16: the <datetime> of item 'D' is kept as its DXL text: a date without a time, or a "
+       "time without a date, is not represented",
+       "<datetime>20261218</datetime>"},
+      {"<item name='L'><datetimelist><datetime dst='true'>20261218T093740,00+01</datetime><datetimepair>"
+       "<datetime>T080000</datetime><datetime>T170000,00-05</datetime></datetimepair></datetimelist></item>",
+       "Warning at line 2, column 16: the <datetimelist> of item 'L' is kept as its DXL text: a date without a time, "
+       "or a time without a date, is not represented",
+       "<datetimelist><datetime dst=\"true\">20261218T093740,00+01</datetime><datetimepair><datetime>T080000</datetime>"
+       "<datetime>T170000,00-05</datetime></datetimepair></datetimelist>"},
       {"<item name='$FILE'><object><file name='a.txt'/></object></item>",
        "Warning at line 2, column 20: the <object> of item '$FILE' is kept as its DXL text: a file without its data "
        "is not represented",
