@@ -251,6 +251,10 @@ TEST_F(DxlVocabularyTest, FaultsInTheNewElementsAreErrors) {
        "Error at line 1, column 59: <text> does not belong in a <numberpair>"},
       {"<item name='N'><textlist><numberpair/></textlist></item>",
        "Error at line 1, column 45: <numberpair> does not belong in a <textlist>"},
+      {"<item name='D'><datetime>20261340</datetime></item>",
+       "Error at line 1, column 35: '20261340' of item 'D' is not a date and time"},
+      {"<item name='D'><datetime>T256000</datetime></item>",
+       "Error at line 1, column 35: 'T256000' of item 'D' is not a date and time"},
       {"<item name='F'><formula compiled='true'>@@</formula></item>",
        "Error at line 1, column 35: the compiled formula of item 'F' is not valid base64"},
   };
