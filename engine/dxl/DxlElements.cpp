@@ -39,7 +39,6 @@ constexpr DxlElementKind NoteClasses[] = {
     {"view", NoteClass::View, nullptr, 0, DxlNoteKind::Design},
     {"icon", NoteClass::Icon, nullptr, 0, DxlNoteKind::Design},
     {"designcollection", NoteClass::Design, nullptr, 0, DxlNoteKind::DesignCollection},
-    {"design", NoteClass::Design, nullptr, 0, DxlNoteKind::DesignCollection},
     {"acl", NoteClass::Acl, nullptr, 0, DxlNoteKind::Acl},
     {"helpindex", NoteClass::HelpIndex, nullptr, 0, DxlNoteKind::Design},
     {"helpusingdocument", NoteClass::Help, nullptr, NoteClass::Help, DxlNoteKind::Design},
