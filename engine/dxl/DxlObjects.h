@@ -8,6 +8,7 @@
 // represented; the parser then keeps the DXL text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>

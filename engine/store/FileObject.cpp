@@ -1,5 +1,7 @@
 #include "engine/store/FileObject.h"
 
+#include <cstddef>
+
 namespace store {
 
 namespace {
