@@ -79,6 +79,7 @@ constexpr uint16_t TimeRange = 0x0401;
 constexpr uint16_t Formula = 0x0600;
 constexpr uint16_t ViewFormat = 0x0005;
 constexpr uint16_t AssistantInfo = 0x1000;
+constexpr uint16_t Object = 0x0800;      // an attached file ("$FILE")
 constexpr uint16_t Raw = 0x0001;         // raw bytes (composite, bitmaps and the like)
 }  // namespace ItemType
 
@@ -88,6 +89,7 @@ constexpr uint16_t ItemFlagSeal = 0x0002;
 constexpr uint16_t ItemFlagSummary = 0x0004;
 constexpr uint16_t ItemFlagReadWriters = 0x0020;  // an authors item
 constexpr uint16_t ItemFlagNames = 0x0040;
+constexpr uint16_t ItemFlagPlaceholder = 0x0100;
 constexpr uint16_t ItemFlagProtected = 0x0200;
 constexpr uint16_t ItemFlagReaders = 0x0400;
 

@@ -26,20 +26,28 @@ constexpr DxlElementKind Elements[] = {
     {"document", NoteClass::Document, nullptr, 0, DxlNoteKind::Document},
 };
 
-// A note of class icon is imported as a note of its own: the database's
-// icon note stays as it is (the program moves the bitmap over itself).
+// The words of the DXL vocabulary for every note class, and the shorter
+// spellings the importer took before them. A note of class icon is imported
+// as a note of its own: the database's icon note stays as it is (the
+// program moves the bitmap over itself).
 constexpr DxlElementKind NoteClasses[] = {
     {"document", NoteClass::Document, nullptr, 0, DxlNoteKind::Document},
+    {"helpaboutdocument", NoteClass::Info, nullptr, NoteClass::Info, DxlNoteKind::Design},
     {"helpabout", NoteClass::Info, nullptr, NoteClass::Info, DxlNoteKind::Design},
     {"info", NoteClass::Info, nullptr, NoteClass::Info, DxlNoteKind::Design},
     {"form", NoteClass::Form, nullptr, 0, DxlNoteKind::Design},
     {"view", NoteClass::View, nullptr, 0, DxlNoteKind::Design},
     {"icon", NoteClass::Icon, nullptr, 0, DxlNoteKind::Design},
+    {"designcollection", NoteClass::Design, nullptr, 0, DxlNoteKind::DesignCollection},
+    {"acl", NoteClass::Acl, nullptr, 0, DxlNoteKind::Acl},
     {"helpindex", NoteClass::HelpIndex, nullptr, 0, DxlNoteKind::Design},
+    {"helpusingdocument", NoteClass::Help, nullptr, NoteClass::Help, DxlNoteKind::Design},
     {"helpusing", NoteClass::Help, nullptr, NoteClass::Help, DxlNoteKind::Design},
     {"help", NoteClass::Help, nullptr, NoteClass::Help, DxlNoteKind::Design},
     {"filter", NoteClass::Filter, nullptr, 0, DxlNoteKind::Design},
+    {"sharedfield", NoteClass::Field, nullptr, 0, DxlNoteKind::Design},
     {"field", NoteClass::Field, nullptr, 0, DxlNoteKind::Design},
+    {"replicationformula", NoteClass::Replformula, nullptr, 0, DxlNoteKind::Design},
     {"replformula", NoteClass::Replformula, nullptr, 0, DxlNoteKind::Design},
 };
 

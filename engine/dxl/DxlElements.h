@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-enum class DxlNoteKind { Design, Document };
+// ACL notes and the design collection are the database's own: a document
+// never imports them.
+enum class DxlNoteKind { Design, Document, Acl, DesignCollection };
 
 struct DxlElementKind {
   const char* Name;     // the element's local name

@@ -1,9 +1,10 @@
 // The DXL importer: reads a document through a read callback and stores the
 // notes it describes in a database, all of them or none.
 //
-// The DXL accepted. Elements are known by their local names, whatever
-// their namespace. The root is one note element or a <database> holding any
-// number of them (other children of <database> are skipped with a warning).
+// The DXL accepted (docs/dxl.md describes it for those who publish designs).
+// Elements are known by their local names, whatever their namespace. The
+// root is one note element or a <database> holding any number of them
+// (other children of <database> are skipped with a warning).
 //
 //   element                note class   "$Flags"   notes
 //   form                   0x0004       ""
@@ -22,8 +23,9 @@
 //   helpaboutdocument      0x0002       -          becomes the About document (0xFFFF0002)
 //   helpusingdocument      0x0100       -          becomes the Using document (0xFFFF0100)
 //   document               0x0001       -          imported only with property 6 at 1
-//   note class='C'         by C: document, helpabout or info, form, view, icon, helpindex,
-//                          helpusing or help, filter, field, replformula
+//   note class='C'         the raw note shape, by the vocabulary's class words
+//                          and the shorter spellings (DxlElements.cpp); acl and
+//                          designcollection notes are not imported (a warning)
 //
 // A note element's attributes name="N" and alias="A" give the summary text
 // item "$TITLE" = "N|A" (just "N" without an alias). A <note class='icon'>
@@ -34,27 +36,35 @@
 // Children of a note element:
 //   <noteinfo unid='32 hex digits'>  the note's universal ID; other
 //                                    attributes and its content are ignored
-//   <item name='X' summary='true' sign='true' seal='true' names='true'
-//         readers='true' authors='true' protected='true'>  (flags when 'true')
+//   <item name='X' summary= sign= seal= sealed= names= readers= authors=
+//         protected= placeholder=>   item flags, each when 'true'
 //     with one value:
-//       <text>t</text>                          text (0x0500)
-//       <textlist><text>..</text>...</textlist> text list (0x0501)
-//       <number>1.5</number>                    8-byte double (0x0300)
-//       <numberlist><number>..</number>...</numberlist>     (0x0301)
-//       <datetime>20261218T093740,00+01</datetime>          TimeDate (0x0400);
-//                 YYYYMMDDTHHMMSS, optional ",hh" hundredths and zone
-//                 (Z, +HH, -HH, +HHMM, -HHMM; none is UTC)
-//       <datetimelist><datetime>..</datetime>...</datetimelist>  (0x0401)
+//       <text>  text (0x0500); <break/> a line end, <nonxmlchar value='N'/>
+//               the character of decimal code N
+//       <textlist> of <text>                                  (0x0501)
+//       <number>  8-byte double (0x0300)
+//       <numberlist> of <number> and <numberpair>             (0x0301)
+//       <datetime>20261218T093740,00+01</datetime>  TimeDate (0x0400), in
+//                 UTC: YYYYMMDDTHHMMSS, optional ",hh" hundredths and zone
+//                 (Z, +HH, -HH, +HHMM, -HHMM; none is UTC); dst is not read
+//       <datetimelist> of <datetime> and <datetimepair>       (0x0401)
 //       <rawitemdata type='1000'>base64</rawitemdata>  the value's bytes
 //                 (without the type word) of the hexadecimal type given
-//       anything else: the element's DXL text, kept as a text item
+//       <formula compiled='true'>base64</formula>  formula (0x0600), the bytes
+//       <formula>source</formula>  formula: the engine's compilation with the
+//                 source kept (DxlFormulas.h)
+//       <object><file ...>  an attached file (0x0800, DxlObjects.h)
+//       anything else, an <object> that is no plain file, and a date or a
+//       time alone: the value's DXL text, kept as a text item (a warning)
 //     no value at all: an empty text item.
-//     Lists are 65535 entries at most; numbers and time lists are stored as
-//     uint16 count, uint16 0, then the entries.
+//     Lists are 65535 entries and 65535 ranges at most; number and time
+//     lists are stored as uint16 count, uint16 ranges, the entries, then
+//     the ranges' pairs.
 //   <schedule trigger='N' search='N' intervaltype='N' interval='N'
 //             first='N' second='N'/>   (agents) the fields of "$AssistInfo",
 //                                    see DxlSchedule.h; missing ones are 0
 //   any other element: its DXL text, kept as a text item "$DXL_<local name>"
+//                      (a warning)
 // Items of the document replace those made from the attributes ($TITLE,
 // $Flags, $AssistInfo) when they have the same name.
 //

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/dxl/DxlFormulas.h"
 #include "engine/dxl/DxlMarkup.h"
+#include "engine/dxl/DxlObjects.h"
 #include "engine/dxl/DxlSchedule.h"
 #include "engine/dxl/DxlValues.h"
 #include "engine/store/TextList.h"
@@ -26,9 +28,13 @@ enum class Role {
   Number,
   DateTime,
   Raw,
+  Formula,
+  Break,  // <break/> or <nonxmlchar/> in a text or formula
   TextList,
   NumberList,
   DateTimeList,
+  NumberPair,
+  DateTimePair,
   Keep,    // unknown content, kept as its DXL text
   Ignore,  // content that is not imported
 };
@@ -111,10 +117,18 @@ class Parser {
   void AddItem(store::StoredItem item);
   void SetItemValue(uint16_t type, std::vector<unsigned char> value);
   void FinishLeaf(const Frame& frame);
+  void FinishFormula(const Frame& frame);
+  void FinishKept(const Frame& frame);
+  void RecordTimeStart(std::string_view name, DxlPosition at, bool empty);
+  static bool IsTimeRole(Role role) {
+    return role == Role::DateTime || role == Role::DateTimeList || role == Role::DateTimePair;
+  }
   void FinishNote();
   void Push(Role role, std::string_view name, DxlPosition at) { Stack_.push_back({role, at, std::string(name)}); }
   Role Top() const { return Stack_.back().Kind; }
   std::string Attribute(const char* name, bool* present = nullptr);
+  // The element's attributes by local name, in document order.
+  DxlObjectReader::Attributes Attributes();
 
   DxlInput& Input_;
   const DxlParseOptions& Options_;
@@ -139,6 +153,18 @@ class Parser {
   std::vector<std::string> TextEntries_;
   std::vector<unsigned char> ListEntries_;
   uint32_t ListCount_ = 0;
+  std::vector<unsigned char> RangeEntries_;  // the pairs of a number or time list
+  uint32_t RangeCount_ = 0;
+  int PairValues_ = 0;
+  bool FormulaCompiled_ = false;
+  DxlObjectReader Object_;
+  bool ReadingObject_ = false;  // the kept element is an item's <object>
+  // A time value as its DXL text, kept when it holds a date without a time
+  // or a time without a date, which a TimeDate cannot be.
+  std::string TimeMarkup_;
+  std::string TimeElement_;
+  DxlPosition TimeAt_;
+  bool TimeUnrepresented_ = false;
   uint16_t RawType_ = 0;
   size_t KeepDepth_ = 0;  // the stack size at the kept element
 };
@@ -179,6 +205,14 @@ void Parser::Error(DxlPosition at, const char* format, ...) {
   va_end(args);
   Log_.Error(at, "%s", text);
   NoteFailed_ = true;
+}
+
+DxlObjectReader::Attributes Parser::Attributes() {
+  DxlObjectReader::Attributes attributes;
+  while (xmlTextReaderMoveToNextAttribute(Reader_) == 1)
+    attributes.emplace_back(Cv(xmlTextReaderConstLocalName(Reader_)), Cv(xmlTextReaderConstValue(Reader_)));
+  xmlTextReaderMoveToElement(Reader_);
+  return attributes;
 }
 
 std::string Parser::Attribute(const char* name, bool* present) {
@@ -317,14 +351,23 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
             ItemFailed_ = true;
           }
           Push(Role::Raw, name, at);
+        } else if (name == "formula") {
+          FormulaCompiled_ = Attribute("compiled") == "true";
+          Push(Role::Formula, name, at);
         } else if (name == "textlist" || name == "numberlist" || name == "datetimelist") {
           TextEntries_.clear();
           ListEntries_.clear();
           ListCount_ = 0;
+          RangeEntries_.clear();
+          RangeCount_ = 0;
           Push(name == "textlist" ? Role::TextList : name == "numberlist" ? Role::NumberList : Role::DateTimeList,
                name, at);
         } else {
           KeepStart(name, at, empty);
+          if (name == "object") {
+            Object_.Begin();
+            ReadingObject_ = true;
+          }
         }
         if (Top() != Role::Keep) Buffer_.clear();
         break;
@@ -333,7 +376,11 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
       case Role::DateTimeList: {
         Role want = Top() == Role::TextList ? Role::Text : Top() == Role::NumberList ? Role::Number : Role::DateTime;
         const char* wantName = want == Role::Text ? "text" : want == Role::Number ? "number" : "datetime";
-        if (name != wantName) {
+        if ((name == "numberpair" && Top() == Role::NumberList) ||
+            (name == "datetimepair" && Top() == Role::DateTimeList)) {
+          PairValues_ = 0;
+          Push(Top() == Role::NumberList ? Role::NumberPair : Role::DateTimePair, name, at);
+        } else if (name != wantName) {
           Error(at, "<%s> does not belong in a <%s>", std::string(name).c_str(), Stack_.back().Name.c_str());
           ItemFailed_ = true;
           Push(Role::Ignore, name, at);
@@ -343,10 +390,42 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
         }
         break;
       }
+      case Role::NumberPair:
+      case Role::DateTimePair: {
+        const bool numbers = Top() == Role::NumberPair;
+        if (name != (numbers ? "number" : "datetime")) {
+          Error(at, "<%s> does not belong in a <%s>", std::string(name).c_str(), Stack_.back().Name.c_str());
+          ItemFailed_ = true;
+          Push(Role::Ignore, name, at);
+        } else {
+          Buffer_.clear();
+          Push(numbers ? Role::Number : Role::DateTime, name, at);
+        }
+        break;
+      }
       case Role::Text:
+      case Role::Formula:
+        // A line break, or a character that XML cannot carry, within the value.
+        if (name == "break") {
+          Buffer_ += '\n';
+          Push(Role::Break, name, at);
+          break;
+        }
+        if (name == "nonxmlchar") {
+          std::string code = Attribute("value");
+          if (!AppendCharacterCode(&Buffer_, code)) {
+            Error(at, "the nonxmlchar value '%.40s' of item '%s' is no character code", code.c_str(),
+                  Item_.Name.c_str());
+            ItemFailed_ = true;
+          }
+          Push(Role::Break, name, at);
+          break;
+        }
+        [[fallthrough]];
       case Role::Number:
       case Role::DateTime:
       case Role::Raw:
+      case Role::Break:
         Error(at, "<%s> does not belong in a <%s>", std::string(name).c_str(), Stack_.back().Name.c_str());
         ItemFailed_ = true;
         Push(Role::Ignore, name, at);
@@ -360,14 +439,35 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
         break;
     }
   }
+  if (!Stack_.empty() && IsTimeRole(Top())) RecordTimeStart(name, at, empty);
   if (empty && !Stack_.empty() && !Stopping()) EndElement();
+}
+
+void Parser::RecordTimeStart(std::string_view name, DxlPosition at, bool empty) {
+  if (Stack_.size() >= 2 && Stack_[Stack_.size() - 2].Kind == Role::Item) {
+    TimeMarkup_.clear();
+    TimeElement_ = std::string(name);
+    TimeAt_ = at;
+  }
+  if (ItemFailed_) return;
+  TimeMarkup_ += '<';
+  TimeMarkup_ += name;
+  for (const auto& [key, value] : Attributes()) {
+    TimeMarkup_ += ' ' + key + "=\"";
+    AppendMarkupText(&TimeMarkup_, value, true);
+    TimeMarkup_ += '"';
+  }
+  TimeMarkup_ += empty ? "/>" : ">";
+  Stack_.back().Empty = empty;
 }
 
 void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
   if (Stack_.empty() || Top() != Role::Keep) {
     KeepDepth_ = Stack_.size() + 1;
     Buffer_.clear();
+    ReadingObject_ = false;
   }
+  if (ReadingObject_) Object_.Start(name, Attributes());
   Buffer_ += '<';
   Buffer_ += Cv(xmlTextReaderConstName(Reader_));
   while (xmlTextReaderMoveToNextAttribute(Reader_) == 1) {
@@ -391,9 +491,12 @@ void Parser::Characters(std::string_view text, bool cdata) {
     case Role::Number:
     case Role::DateTime:
     case Role::Raw:
+    case Role::Formula:
       Buffer_ += text;
+      if (top.Kind == Role::DateTime && !ItemFailed_) AppendMarkupText(&TimeMarkup_, text, false);
       break;
     case Role::Keep:
+      if (ReadingObject_) Object_.Text(text);
       if (cdata) {
         Buffer_ += "<![CDATA[";
         Buffer_ += text;
@@ -457,6 +560,7 @@ void Parser::EndElement() {
   if (Stack_.empty()) return;
   Frame frame = std::move(Stack_.back());
   Stack_.pop_back();
+  if (IsTimeRole(frame.Kind) && !frame.Empty && !ItemFailed_) TimeMarkup_ += "</" + frame.Name + ">";
   switch (frame.Kind) {
     case Role::Keep:
       if (!frame.Empty) {
@@ -464,18 +568,28 @@ void Parser::EndElement() {
         Buffer_ += Cv(xmlTextReaderConstName(Reader_));
         Buffer_ += '>';
       }
-      if (Stack_.size() + 1 == KeepDepth_) {
-        // The kept element is complete: the item's value, or an item of the note.
-        SetItemValue(ItemType::Text, Bytes(Buffer_));
-        Buffer_.clear();
-        if (!Stack_.empty() && Top() == Role::Note) AddItem(std::move(Item_));
-      }
+      if (ReadingObject_) Object_.End();
+      if (Stack_.size() + 1 == KeepDepth_) FinishKept(frame);
       break;
     case Role::Text:
     case Role::Number:
     case Role::DateTime:
     case Role::Raw:
       FinishLeaf(frame);
+      break;
+    case Role::Formula:
+      FinishFormula(frame);
+      break;
+    case Role::NumberPair:
+    case Role::DateTimePair:
+      if (PairValues_ != 2 && !ItemFailed_) {
+        Error(frame.At, "a <%s> of item '%s' holds two values, not %d", frame.Name.c_str(), Item_.Name.c_str(),
+              PairValues_);
+        ItemFailed_ = true;
+      } else if (++RangeCount_ > 0xFFFF) {
+        Error(frame.At, "list item '%s' has more than 65535 ranges", Item_.Name.c_str());
+        ItemFailed_ = true;
+      }
       break;
     case Role::TextList:
       if (!ItemFailed_) {
@@ -485,12 +599,21 @@ void Parser::EndElement() {
     case Role::NumberList:
     case Role::DateTimeList:
       if (!ItemFailed_) {
-        std::vector<unsigned char> value = ListHeader(static_cast<uint16_t>(ListCount_));
+        std::vector<unsigned char> value =
+            ListHeader(static_cast<uint16_t>(ListCount_), static_cast<uint16_t>(RangeCount_));
         value.insert(value.end(), ListEntries_.begin(), ListEntries_.end());
+        value.insert(value.end(), RangeEntries_.begin(), RangeEntries_.end());
         SetItemValue(frame.Kind == Role::NumberList ? ItemType::NumberRange : ItemType::TimeRange, std::move(value));
       }
       break;
     case Role::Item:
+      if (TimeUnrepresented_ && !ItemFailed_) {
+        SetItemValue(ItemType::Text, Bytes(TimeMarkup_));
+        Log_.Warning(TimeAt_,
+                     "the <%s> of item '%s' is kept as its DXL text: a date without a time, or a time without a "
+                     "date, is not represented",
+                     TimeElement_.c_str(), Item_.Name.c_str());
+      }
       if (!ItemHasValue_) SetItemValue(ItemType::Text, {});
       AddItem(std::move(Item_));
       break;
@@ -500,13 +623,56 @@ void Parser::EndElement() {
     case Role::Database:
     case Role::NoteInfo:
     case Role::Ignore:
+    case Role::Break:
       break;
   }
 }
 
+void Parser::FinishKept(const Frame& frame) {
+  // The kept element is complete: the item's value, or an item of the note.
+  const bool ofNote = !Stack_.empty() && Top() == Role::Note;
+  std::vector<unsigned char> file;
+  std::string problem;
+  if (ReadingObject_ && Object_.Take(&file, &problem)) {
+    SetItemValue(ItemType::Object, std::move(file));
+  } else {
+    SetItemValue(ItemType::Text, Bytes(Buffer_));
+    if (ofNote)
+      Log_.Warning(frame.At, "<%s> is kept as its DXL text in the item '%s'", frame.Name.c_str(), Item_.Name.c_str());
+    else if (ReadingObject_)
+      Log_.Warning(frame.At, "the <object> of item '%s' is kept as its DXL text: %s is not represented",
+                   Item_.Name.c_str(), problem.c_str());
+    else
+      Log_.Warning(frame.At, "the <%s> of item '%s' is kept as its DXL text", frame.Name.c_str(), Item_.Name.c_str());
+  }
+  ReadingObject_ = false;
+  Buffer_.clear();
+  if (ofNote) AddItem(std::move(Item_));
+}
+
+void Parser::FinishFormula(const Frame& frame) {
+  std::vector<unsigned char> value;
+  if (FormulaCompiled_) {
+    if (!DecodeBase64(Buffer_, &value)) {
+      Error(frame.At, "the compiled formula of item '%s' is not valid base64", Item_.Name.c_str());
+      ItemFailed_ = true;
+      return;
+    }
+  } else {
+    std::string problem;
+    if (!DxlFormulaFromSource(Buffer_, &value, &problem))
+      Log_.Warning(frame.At, "the formula of item '%s' is kept as its source, which the engine does not compile: %s",
+                   Item_.Name.c_str(), problem.c_str());
+  }
+  SetItemValue(ItemType::Formula, std::move(value));
+}
+
 void Parser::FinishLeaf(const Frame& frame) {
   const Role parent = Stack_.empty() ? Role::Ignore : Top();
-  const bool inList = parent == Role::TextList || parent == Role::NumberList || parent == Role::DateTimeList;
+  const bool inPair = parent == Role::NumberPair || parent == Role::DateTimePair;
+  const bool inList =
+      inPair || parent == Role::TextList || parent == Role::NumberList || parent == Role::DateTimeList;
+  std::vector<unsigned char>* entries = inPair ? &RangeEntries_ : &ListEntries_;
   std::vector<unsigned char> value;
   uint16_t type = 0;
   switch (frame.Kind) {
@@ -530,18 +696,23 @@ void Parser::FinishLeaf(const Frame& frame) {
         ItemFailed_ = true;
         return;
       }
-      AppendNumber(inList ? &ListEntries_ : &value, number);
+      AppendNumber(inList ? entries : &value, number);
       type = ItemType::Number;
       break;
     }
     case Role::DateTime: {
       TimeDate time{};
       if (!ParseDxlDateTime(Buffer_, &time)) {
+        if (IsDxlDateOrTimeOnly(Buffer_)) {
+          TimeUnrepresented_ = true;
+          if (inPair) ++PairValues_;
+          return;
+        }
         Error(frame.At, "'%.60s' of item '%s' is not a date and time", Buffer_.c_str(), Item_.Name.c_str());
         ItemFailed_ = true;
         return;
       }
-      AppendTime(inList ? &ListEntries_ : &value, time);
+      AppendTime(inList ? entries : &value, time);
       type = ItemType::Time;
       break;
     }
@@ -556,6 +727,10 @@ void Parser::FinishLeaf(const Frame& frame) {
       break;
     default:
       return;
+  }
+  if (inPair) {
+    ++PairValues_;
+    return;
   }
   if (inList) {
     if (++ListCount_ > 0xFFFF) {
@@ -604,6 +779,7 @@ void Parser::BeginItem(DxlPosition at) {
   Item_ = store::StoredItem{};
   ItemHasValue_ = false;
   ItemFailed_ = false;
+  TimeUnrepresented_ = false;
   Item_.Name = Attribute("name");
   if (Item_.Name.empty()) {
     Error(at, "an item needs a name");
@@ -617,7 +793,7 @@ void Parser::BeginItem(DxlPosition at) {
     uint16_t Flag;
   } Flags[] = {{"summary", ItemFlagSummary}, {"sign", ItemFlagSign},     {"seal", ItemFlagSeal},
                {"names", ItemFlagNames},     {"readers", ItemFlagReaders}, {"authors", ItemFlagReadWriters},
-               {"protected", ItemFlagProtected}};
+               {"protected", ItemFlagProtected}, {"sealed", ItemFlagSeal},  {"placeholder", ItemFlagPlaceholder}};
   for (const auto& flag : Flags)
     if (Attribute(flag.Attribute) == "true") Item_.Flags |= flag.Flag;
   Push(Role::Item, "item", at);
@@ -660,10 +836,20 @@ void Parser::BeginNote(const DxlElementKind* kind, std::string_view name, DxlPos
       return;
     }
   }
-  bool wanted = kind->Kind == DxlNoteKind::Document ? Options_.ImportDocuments : Options_.ImportDesign;
+  const DxlNoteKind what = kind->Kind;
+  bool wanted = what == DxlNoteKind::Document ? Options_.ImportDocuments
+                : what == DxlNoteKind::Design ? Options_.ImportDesign
+                                               : false;
+  if (what == DxlNoteKind::DesignCollection) {
+    Log_.Warning(at, "<%.*s> is not imported: the design collection is the database's own",
+                 static_cast<int>(name.size()), name.data());
+    Push(Role::Ignore, name, at);
+    return;
+  }
   if (!wanted) {
     Log_.Warning(at, "<%.*s> is not imported: the import options leave %s out", static_cast<int>(name.size()),
-                 name.data(), kind->Kind == DxlNoteKind::Document ? "documents" : "design elements");
+                 name.data(),
+                 what == DxlNoteKind::Document ? "documents" : what == DxlNoteKind::Design ? "design elements" : "ACLs");
     Push(Role::Ignore, name, at);
     return;
   }

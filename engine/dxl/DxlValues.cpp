@@ -171,6 +171,13 @@ bool ParseDxlDateTime(std::string_view text, TimeDate* out) {
   return true;
 }
 
+bool IsDxlDateOrTimeOnly(std::string_view text) {
+  text = Trim(text);
+  TimeDate ignored{};
+  if (!text.empty() && text.front() == 'T') return ParseDxlDateTime("19700101" + std::string(text), &ignored);
+  return text.size() == 8 && ParseDxlDateTime(std::string(text) + "T000000", &ignored);
+}
+
 bool ParseHex16(std::string_view text, uint16_t* out) {
   text = Trim(text);
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
@@ -214,9 +221,33 @@ void AppendTime(std::vector<unsigned char>* value, const TimeDate& time) {
   AppendLe(value, time.Words[1], 4);
 }
 
-std::vector<unsigned char> ListHeader(uint16_t count) {
+std::vector<unsigned char> ListHeader(uint16_t count, uint16_t ranges) {
   std::vector<unsigned char> value;
   AppendLe(&value, count, 2);
-  AppendLe(&value, 0, 2);
+  AppendLe(&value, ranges, 2);
   return value;
+}
+
+bool AppendCharacterCode(std::string* text, std::string_view code) {
+  code = Trim(code);
+  uint32_t value = 0;
+  auto [end, error] = std::from_chars(code.data(), code.data() + code.size(), value);
+  if (code.empty() || error != std::errc() || end != code.data() + code.size()) return false;
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  if (value < 0x80) {
+    text->push_back(static_cast<char>(value));
+  } else if (value < 0x800) {
+    text->push_back(static_cast<char>(0xC0 | (value >> 6)));
+    text->push_back(static_cast<char>(0x80 | (value & 0x3F)));
+  } else if (value < 0x10000) {
+    text->push_back(static_cast<char>(0xE0 | (value >> 12)));
+    text->push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | (value & 0x3F)));
+  } else {
+    text->push_back(static_cast<char>(0xF0 | (value >> 18)));
+    text->push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+    text->push_back(static_cast<char>(0x80 | (value & 0x3F)));
+  }
+  return true;
 }

@@ -6,6 +6,7 @@ namespace {
 
 constexpr char Magic = 'F';
 constexpr char Version = 1;
+constexpr char VersionWithSource = 2;
 constexpr size_t HeaderSize = 10;
 
 void PutU16(std::string& out, size_t v) {
@@ -47,7 +48,7 @@ std::string EncodeFormula(const FormulaImage& image) {
   std::string out;
   PutU16(out, 0);
   out.push_back(Magic);
-  out.push_back(Version);
+  out.push_back(image.Source.empty() ? Version : VersionWithSource);
   PutU16(out, image.Name.size());
   PutU16(out, image.Code.size());
   PutU16(out, image.Columns.size());
@@ -59,6 +60,10 @@ std::string EncodeFormula(const FormulaImage& image) {
     out += column.Name;
     out += column.Code;
   }
+  if (!image.Source.empty()) {
+    PutU16(out, image.Source.size());
+    out += image.Source;
+  }
   if (out.size() > 0xFFFF || image.Name.size() > 0xFFFF || image.Code.size() > 0xFFFF) return std::string();
   out[0] = char(out.size() & 0xFF);
   out[1] = char((out.size() >> 8) & 0xFF);
@@ -69,7 +74,7 @@ bool DecodeFormula(std::string_view bytes, FormulaImage* out) {
   Reader in(bytes);
   size_t total, nameLength, codeLength, columns;
   if (bytes.size() < HeaderSize || !in.U16(&total) || total != bytes.size()) return false;
-  if (bytes[2] != Magic || bytes[3] != Version || !in.Skip(2)) return false;
+  if (bytes[2] != Magic || (bytes[3] != Version && bytes[3] != VersionWithSource) || !in.Skip(2)) return false;
   if (!in.U16(&nameLength) || !in.U16(&codeLength) || !in.U16(&columns)) return false;
   FormulaImage image;
   if (!in.Take(nameLength, &image.Name) || !in.Take(codeLength, &image.Code)) return false;
@@ -78,6 +83,10 @@ bool DecodeFormula(std::string_view bytes, FormulaImage* out) {
     if (!in.U16(&nameLength) || !in.U16(&codeLength)) return false;
     if (!in.Take(nameLength, &column.Name) || !in.Take(codeLength, &column.Code)) return false;
     image.Columns.push_back(std::move(column));
+  }
+  if (bytes[3] == VersionWithSource) {
+    size_t sourceLength;
+    if (!in.U16(&sourceLength) || sourceLength == 0 || !in.Take(sourceLength, &image.Source)) return false;
   }
   if (in.At() != bytes.size()) return false;
   *out = std::move(image);

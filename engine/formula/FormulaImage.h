@@ -5,10 +5,13 @@
 //   u16 name length    u16 code length    u16 column count
 //   name, code
 //   per column: u16 name length, u16 code length, name, code
+//   version 2 only: u16 source length, source
 //
 // The name is a column formula's item name ("" for a selection formula).
 // Columns are the summary items a view computes for each entry; a column
-// without code shows the note's own item of its name.
+// without code shows the note's own item of its name. The source is the
+// text the formula was compiled from, kept when it came with one (an
+// imported formula); an image with a source is of version 2.
 #pragma once
 
 #include <string>
@@ -24,6 +27,7 @@ struct FormulaImage {
   std::string Name;
   std::string Code;
   std::vector<FormulaColumn> Columns;
+  std::string Source;
 };
 
 // The encoded bytes; empty when the result would exceed 65535 bytes.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/formula/FormulaImage.h"
+#include "engine/store/FileObject.h"
 #include "engine/store/TextList.h"
 #include "engine/store/TimeDates.h"
 
@@ -54,17 +56,43 @@ std::string Hex(const std::vector<unsigned char>& bytes, size_t limit) {
   return out;
 }
 
-// A list value: uint16 count, uint16 0, then count entries of width bytes.
+// A list value: uint16 count, uint16 ranges, then count entries of width
+// bytes and ranges pairs of them (shown as "low - high").
 bool ListEntries(const std::vector<unsigned char>& value, size_t width, std::string (*format)(const unsigned char*),
                  std::string* out) {
   if (value.size() < 4) return false;
   size_t count = value[0] | (value[1] << 8);
-  if (value.size() != 4 + count * width) return false;
+  size_t ranges = value[2] | (value[3] << 8);
+  if (value.size() != 4 + (count + 2 * ranges) * width) return false;
   out->clear();
-  for (size_t i = 0; i < count; ++i) {
+  const unsigned char* entry = value.data() + 4;
+  for (size_t i = 0; i < count + ranges; ++i) {
     if (i > 0) *out += "; ";
-    *out += format(value.data() + 4 + i * width);
+    *out += format(entry);
+    entry += width;
+    if (i >= count) {
+      *out += " - " + format(entry);
+      entry += width;
+    }
   }
+  return true;
+}
+
+// A formula shows the source it was compiled from; without one its bytes.
+bool FormulaSource(const std::vector<unsigned char>& value, std::string* out) {
+  FormulaImage image;
+  if (!DecodeFormula(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()), &image) ||
+      image.Source.empty())
+    return false;
+  *out = image.Source;
+  return true;
+}
+
+bool AttachedFile(const std::vector<unsigned char>& value, std::string* out) {
+  store::FileObject file;
+  if (!store::DecodeFileObject(value, &file)) return false;
+  *out = "file " + file.Name + ", " + std::to_string(file.Data.size()) + " bytes, modified " +
+         store::TimeText(file.Modified);
   return true;
 }
 
@@ -97,6 +125,7 @@ std::string ItemTypeName(uint16_t type) {
     case ItemType::Formula: return "formula";
     case ItemType::AssistantInfo: return "assistinfo";
     case ItemType::Raw: return "raw";
+    case ItemType::Object: return "object";
     default: {
       char text[16];
       snprintf(text, sizeof text, "0x%04X", type);
@@ -111,7 +140,7 @@ std::string ItemFlagsText(uint16_t flags) {
     const char* Name;
   } Names[] = {{ItemFlagSummary, "summary"}, {ItemFlagSign, "sign"},       {ItemFlagSeal, "seal"},
                {ItemFlagReadWriters, "authors"}, {ItemFlagNames, "names"},   {ItemFlagProtected, "protected"},
-               {ItemFlagReaders, "readers"}};
+               {ItemFlagReaders, "readers"}, {ItemFlagPlaceholder, "placeholder"}};
   std::string out;
   uint16_t rest = flags;
   for (const auto& n : Names) {
@@ -154,6 +183,12 @@ std::string ItemValueText(const store::StoredItem& item, size_t limit) {
       break;
     case ItemType::TimeRange:
       known = ListEntries(item.Value, 8, &Time, &text);
+      break;
+    case ItemType::Formula:
+      known = FormulaSource(item.Value, &text);
+      break;
+    case ItemType::Object:
+      known = AttachedFile(item.Value, &text);
       break;
     default:
       known = false;
