@@ -62,4 +62,9 @@ std::string CanonicalizeHierarchical(const std::string& name) {
   return out;
 }
 
+bool IsCanonicalHierarchical(const std::string& name) {
+  std::string abbreviated = AbbreviateHierarchical(name);
+  return !name.empty() && abbreviated.find('=') == std::string::npos && CanonicalizeHierarchical(abbreviated) == name;
+}
+
 }  // namespace store
