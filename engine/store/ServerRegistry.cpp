@@ -54,12 +54,16 @@ std::string ServerFieldProblem(const char* what, const std::string& field) {
   return "";
 }
 
+std::string ServerNameProblem(const std::string& name) {
+  std::string problem = ServerFieldProblem("server name", name);
+  if (problem.empty() && !IsCanonicalHierarchical(name)) problem = "the server name is not in canonical form";
+  return problem;
+}
+
 std::string ServerEntryProblem(const ServerEntry& server) {
-  std::string problem = ServerFieldProblem("server name", server.Name);
+  std::string problem = ServerNameProblem(server.Name);
   if (problem.empty()) problem = ServerFieldProblem("directory", server.Directory);
   if (!problem.empty()) return problem;
-  if (!IsCanonicalHierarchical(server.Name))
-    return "the server name is not in canonical form";
   struct stat st;
   if (server.Directory.empty() || server.Directory[0] != '/' || stat(server.Directory.c_str(), &st) != 0 ||
       !S_ISDIR(st.st_mode))

@@ -24,9 +24,12 @@ bool FindServer(const std::string& dataDir, const std::string& canonicalName, Se
 // Why a field of a Server.N value cannot be written ("" when it can): it
 // holds the field separator "|" or a line end. what names the field.
 std::string ServerFieldProblem(const char* what, const std::string& field);
-// Why an entry cannot be registered ("" when it can): a field that
-// ServerFieldProblem refuses, a name that is not in canonical form, a
-// directory that is not an absolute path of an existing directory.
+// Why a server name cannot be registered ("" when it can): a field that
+// ServerFieldProblem refuses, or a name that is not in canonical form.
+std::string ServerNameProblem(const std::string& name);
+// Why an entry cannot be registered ("" when it can): its name's problem, a
+// directory that ServerFieldProblem refuses or that is not the absolute
+// path of an existing directory.
 std::string ServerEntryProblem(const ServerEntry& server);
 // Registers a server, replacing a registration of the same name. False,
 // with notes.ini unchanged, when the entry has a problem (then in *problem,

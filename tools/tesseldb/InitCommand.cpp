@@ -13,6 +13,7 @@
 #include "engine/Engine.h"
 #include "engine/EngineErrors.h"
 #include "engine/sign/UserKey.h"
+#include "engine/store/NotesIni.h"
 #include "engine/store/SettingsLock.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
@@ -33,7 +34,7 @@ bool WriteIdentity(Engine& engine, const CommandArguments& args) {
       return false;
     }
     canonical = name;
-    if (canonical.empty()) {
+    if (!store::IniLineFits("UserName", canonical)) {
       fprintf(stderr, "tesseldb: cannot write UserName to notes.ini\n");
       return false;
     }

@@ -40,7 +40,7 @@ int ServerCommand(Engine& engine, int argc, char** argv) {
     return 1;
   }
   std::string dir = args.Positional[2];
-  std::string problem = store::ServerFieldProblem("server name", canonical);
+  std::string problem = store::ServerNameProblem(canonical);
   if (problem.empty()) problem = store::ServerFieldProblem("directory", dir);
   if (!problem.empty()) {
     fprintf(stderr, "tesseldb: the server is not registered: %s\n", problem.c_str());
