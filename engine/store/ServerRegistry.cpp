@@ -84,7 +84,8 @@ bool RegisterServer(const std::string& dataDir, const ServerEntry& server, std::
     int n = atoi(k.c_str() + 7);
     if (n > highest) highest = n;
     ServerEntry entry;
-    if (ParseEntry(value, &entry) && strcasecmp(entry.Name.c_str(), server.Name.c_str()) == 0) key = k;
+    // The first of that name, which FindServer finds.
+    if (key.empty() && ParseEntry(value, &entry) && strcasecmp(entry.Name.c_str(), server.Name.c_str()) == 0) key = k;
   }
   if (key.empty()) key = std::string(KeyPrefix) + std::to_string(highest + 1);
   return WriteIniValue(dataDir, key, server.Name + "|" + server.Directory + "|" + std::to_string(server.Build));
