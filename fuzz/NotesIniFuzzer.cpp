@@ -73,16 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(store::IniLineFits(key, remove ? std::string() : value));
     store::IniLines after;
     Check(store::LoadIni(dir, &after));
-    // Every other setting stays as it was; a plain key holds the value
+    // Every other setting stays as it was; the key holds the value
     // written, once, or is gone.
-    const std::string name = Trim(key);
-    Check(Without(after, name) == Without(before, name));
-    if (name == key && key[0] != ';' && key[0] != '[') {
-      store::IniLines written;
-      for (const auto& line : after)
-        if (strcasecmp(line.first.c_str(), key.c_str()) == 0) written.push_back(line);
-      Check(remove ? written.empty() : written.size() == 1 && written[0].second == Trim(value));
-    }
+    Check(Without(after, key) == Without(before, key));
+    store::IniLines written;
+    for (const auto& line : after)
+      if (strcasecmp(line.first.c_str(), key.c_str()) == 0) written.push_back(line);
+    Check(remove ? written.empty() : written.size() == 1 && written[0].second == Trim(value));
   } else {
     Check(FileBytes(file) == bytes);
   }

@@ -63,8 +63,11 @@ std::string CanonicalizeHierarchical(const std::string& name) {
 }
 
 bool IsCanonicalHierarchical(const std::string& name) {
+  if (name.empty() || isspace(static_cast<unsigned char>(name.front())) ||
+      isspace(static_cast<unsigned char>(name.back())))
+    return false;
   std::string abbreviated = AbbreviateHierarchical(name);
-  return !name.empty() && abbreviated.find('=') == std::string::npos && CanonicalizeHierarchical(abbreviated) == name;
+  return abbreviated.find('=') == std::string::npos && CanonicalizeHierarchical(abbreviated) == name;
 }
 
 }  // namespace store

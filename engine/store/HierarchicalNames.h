@@ -14,7 +14,8 @@ std::string AbbreviateHierarchical(const std::string& name);
 // between OU. A name that holds "=" is taken as canonical already.
 std::string CanonicalizeHierarchical(const std::string& name);
 // Whether a name is in canonical form: what CanonicalizeHierarchical makes
-// of its abbreviated form, which holds no "=" (a flat name is canonical).
+// of its abbreviated form, which holds no "=" (a flat name is canonical),
+// with no blank at either end.
 bool IsCanonicalHierarchical(const std::string& name);
 
 }  // namespace store

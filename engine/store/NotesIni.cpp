@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cctype>
+
 #include "engine/store/PrivateFiles.h"
 
 namespace store {
@@ -58,7 +60,10 @@ bool FindIniValue(const IniLines& lines, const std::string& key, std::string* va
 }
 
 bool IniLineFits(const std::string& key, const std::string& value) {
-  return !key.empty() && key.find('=') == std::string::npos && !HoldsLineEnd(key) && !HoldsLineEnd(value);
+  if (key.empty() || HoldsLineEnd(value)) return false;
+  for (unsigned char c : key)
+    if (!isalnum(c) && c != '.' && c != '_' && c != '-' && c != '$') return false;
+  return true;
 }
 
 bool WriteIniValue(const std::string& dataDir, const std::string& key, const std::string& value, bool remove) {

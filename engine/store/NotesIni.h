@@ -29,8 +29,9 @@ bool LoadIni(const std::string& dataDir, IniLines* out);
 IniLines ReadIni(const std::string& dataDir);
 // The value of a key; false when absent.
 bool FindIniValue(const IniLines& lines, const std::string& key, std::string* value);
-// Whether a key and value make one line of their own: a non-empty key
-// without "=", neither holding a line end or a zero byte.
+// Whether a key and value make one line that reads back as them: a key of
+// ASCII letters, digits and ". _ - $", a value without a line end or a
+// zero byte (blanks at its ends are not kept).
 bool IniLineFits(const std::string& key, const std::string& value);
 // Sets (or with remove, deletes) a key, keeping the other lines; writes the
 // file through a temporary and a rename so a reader never sees half of it.

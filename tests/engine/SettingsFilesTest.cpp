@@ -101,6 +101,7 @@ TEST_F(SettingsFilesTest, ServerAddRefusesAFieldThatWouldNotReadBackAndChangesNo
       {"\"$(printf 'CN=Srv2/O=Acme\\r')\"", Root + "/srv2", "the server name holds a line end"},
       {"'CN=Srv2|/etc|1/O=Acme'", Root + "/srv2", "the server name holds the field separator '|'"},
       {"'junk=x'", Root + "/srv2", "the server name is not in canonical form"},
+      {"' Srv2'", Root + "/srv2", "the server name is not in canonical form"},
       {"Srv2/Acme", "'" + Root + "/a|b'", "the directory holds the field separator '|'"},
       {"Srv2/Acme", "\"$(printf '" + Root + "/a\\nServer.9=CN=X')\"", "the directory holds a line end"},
   };
