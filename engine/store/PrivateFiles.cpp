@@ -43,7 +43,8 @@ int OpenOrMake(const std::string& file, int access) {
 }  // namespace
 
 FileRead ReadPrivateFile(const std::string& file, std::string* out) {
-  int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Not blocking on a FIFO: its open returns at once, and fstat refuses it.
+  int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? FileRead::Missing : FileRead::Unreadable;
   struct stat st;
   std::string content;

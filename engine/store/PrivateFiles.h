@@ -10,8 +10,8 @@ namespace store {
 
 enum class FileRead { Read, Missing, Unreadable };
 
-// The whole content of a regular file; Unreadable for a link, a directory
-// or any failure to open or read.
+// The whole content of a regular file; Unreadable for a link, a directory,
+// a FIFO or any failure to open or read.
 FileRead ReadPrivateFile(const std::string& file, std::string* out);
 
 // Replaces a file with content: written to a new file beside it, flushed to
