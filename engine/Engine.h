@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/NotesApi.h"
 
@@ -32,11 +33,19 @@ class Engine : public NotesApi {
   static Engine* Current();
   // The data directory RuntimeStart resolved; empty before.
   const std::string& DataDirectory() const;
-  // Sets a notes.ini key (an empty value removes it); false on failure.
+  // Starts the runtime as RuntimeStart does, on a data directory that must
+  // exist: EngineErr::NoDataDirectory when it does not (nothing is made).
+  NotesStatus RuntimeStartOnExisting();
+  // Sets a notes.ini key (an empty value removes it); false on failure, and
+  // for a value holding a line end (store::IniLineFits), with the file unchanged.
   bool WriteSetting(const char* name, const char* value);
   // Opens a database as its files, for tools that inspect a server's
   // databases: the server's fixup states neither fail nor count this open.
   NotesStatus DbOpenAsAdministrator(const char* path, DbHandle* out);
+  // How a database file's schema differs from the engine's (store/SchemaCheck.h):
+  // one line per difference, and the status naming the first (0: none). Works
+  // on a file that the open refuses for its schema; nothing of it is run.
+  NotesStatus DbSchemaDifferences(const char* path, std::vector<std::string>* out);
   // The store behind an open database, or nullptr: for tesseldb and the
   // engine's other families.
   store::Database* DbStore(DbHandle db);
@@ -245,5 +254,7 @@ class Engine : public NotesApi {
  private:
   // DbOpen with or without a server's fixup states.
   NotesStatus OpenDatabaseHandle(const char* path, bool serverRules, DbHandle* out);
+  // RuntimeStart, making a missing data directory or refusing it.
+  NotesStatus StartOn(bool makeDataDirectory);
   std::unique_ptr<EngineState> State_;
 };

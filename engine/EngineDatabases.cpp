@@ -16,6 +16,7 @@
 #include "engine/store/DataPaths.h"
 #include "engine/store/HierarchicalNames.h"
 #include "engine/store/NotesIni.h"
+#include "engine/store/SchemaCheck.h"
 #include "engine/store/SummaryBuffer.h"
 
 namespace {
@@ -123,6 +124,14 @@ NotesStatus Engine::OpenDatabaseHandle(const char* path, bool serverRules, DbHan
   object->Store = db;
   *out = State_->Handles.Add(std::move(object));
   return 0;
+}
+
+NotesStatus Engine::DbSchemaDifferences(const char* path, std::vector<std::string>* out) {
+  if (out == nullptr) return EngineErr::InvalidArgument;
+  ResolvedPath where;
+  NotesStatus status = State_->ResolvePath(path, false, &where);
+  if (status == 0) status = store::CheckSchemaOfFile(where.Absolute, out);
+  return where.Remote ? Remote(status) : status;
 }
 
 NotesStatus Engine::DbClose(DbHandle db) {

@@ -26,6 +26,16 @@ constexpr NotesStatus NoTransaction = 0x0251;     // no transaction is open
 constexpr NotesStatus DirectoryFailed = 0x0252;   // the data directory cannot be made or read
 constexpr NotesStatus NoServerIdentity = 0x0253;  // the runtime runs without a server's identity
 constexpr NotesStatus PartialNote = 0x0254;       // opened without its great values, so it cannot be saved
+// A database file whose schema is not the one this engine writes, by the
+// kind of object that differs (store/SchemaCheck.h).
+constexpr NotesStatus ForeignTrigger = 0x026C;    // a trigger this engine does not write
+constexpr NotesStatus ForeignView = 0x026D;       // a view
+constexpr NotesStatus ForeignTable = 0x026E;      // a table
+constexpr NotesStatus ForeignIndex = 0x026F;      // an index
+constexpr NotesStatus IniUnreadable = 0x0270;     // notes.ini exists but cannot be read
+constexpr NotesStatus NoDataDirectory = 0x0271;   // the data directory does not exist (and is not to be made)
+constexpr NotesStatus KeyBound = 0x0272;          // the user's ID is recorded for another name
+constexpr NotesStatus ConsoleLog = 0x0273;        // console.log cannot be opened or written
 constexpr NotesStatus ServerUnreachable = 0x0A05; // the server is not registered or cannot be reached
 constexpr NotesStatus LibraryMissing = 0x0410;    // no such library among the program files
 }  // namespace EngineErr

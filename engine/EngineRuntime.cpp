@@ -7,10 +7,20 @@
 #include "engine/store/DataPaths.h"
 #include "engine/store/NotesIni.h"
 
-NotesStatus Engine::RuntimeStart(int, char**) {
+NotesStatus Engine::RuntimeStart(int, char**) { return StartOn(true); }
+
+NotesStatus Engine::RuntimeStartOnExisting() { return StartOn(false); }
+
+NotesStatus Engine::StartOn(bool makeDataDirectory) {
   if (State_->Started) return 0;
-  NotesStatus status = store::ResolveDataDirectory(&State_->DataDir);
+  std::string dataDir;
+  NotesStatus status = store::ResolveDataDirectory(&dataDir, makeDataDirectory);
   if (status != 0) return status;
+  // Settings that cannot be read would be taken for no settings at all: a
+  // run for "Local User" instead of the configured one.
+  store::IniLines settings;
+  if (!store::LoadIni(dataDir, &settings)) return EngineErr::IniUnreadable;
+  State_->DataDir = dataDir;
   State_->Started = true;
   return 0;
 }
@@ -30,9 +40,7 @@ bool Engine::ReadSetting(const char* name, char* out, size_t size) {
 }
 
 bool Engine::WriteSetting(const char* name, const char* value) {
-  if (!State_->Started || name == nullptr || name[0] == '\0' || value == nullptr) return false;
-  // A key or value with a line end would add lines of its own to the file.
-  if (strpbrk(name, "=\r\n") != nullptr || strpbrk(value, "\r\n") != nullptr) return false;
+  if (!State_->Started || name == nullptr || value == nullptr) return false;
   return store::WriteIniValue(State_->DataDir, name, value, value[0] == '\0');
 }
 

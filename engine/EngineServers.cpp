@@ -9,7 +9,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "engine/Engine.h"
@@ -18,13 +17,13 @@
 #include "engine/store/DataPaths.h"
 #include "engine/store/HierarchicalNames.h"
 #include "engine/store/NotesIni.h"
+#include "engine/store/PrivateFiles.h"
 #include "engine/store/TimeDates.h"
 
 namespace {
 
-void AppendConsoleLog(const std::string& dataDir, const std::string& line) {
-  std::ofstream log(dataDir + "/console.log", std::ios::app);
-  log << line << '\n';
+bool AppendConsoleLog(const std::string& dataDir, const std::string& line) {
+  return store::AppendPrivateFile(dataDir + "/console.log", line + '\n');
 }
 
 // "load Fixup <path> [-options]": the path, or empty when the command is
@@ -66,8 +65,7 @@ NotesStatus Engine::ConsoleLine(const char* text, int32_t) {
   if (!State_->Started) return EngineErr::NotStarted;
   if (text == nullptr) return EngineErr::InvalidArgument;
   if (!State_->ServerIdentity()) return EngineErr::NoServerIdentity;
-  AppendConsoleLog(State_->DataDir, text);
-  return 0;
+  return AppendConsoleLog(State_->DataDir, text) ? 0 : EngineErr::ConsoleLog;
 }
 
 NotesStatus Engine::ConsoleCommand(const char* server, const char* command, MemHandle* reply) {

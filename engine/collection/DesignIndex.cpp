@@ -4,6 +4,7 @@
 
 #include "engine/EngineErrors.h"
 #include "engine/collection/SpecialNotes.h"
+#include "engine/store/StoreSchema.h"
 #include "engine/store/StoreStatement.h"
 #include "engine/store/TextList.h"
 
@@ -18,40 +19,11 @@ constexpr uint16_t NonDesignClasses = NoteClass::Document | NoteClass::Design | 
 // dropped with (4 bytes); empty otherwise.
 constexpr const char* DroppedKey = "design.index";
 
-// The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
-// The triggers avoid INSERT OR IGNORE: a writer's own conflict clause (an
-// upsert's) would override it. design_state holds a random token that every
-// change of the index rows replaces; a rollback brings back an older token,
-// never the one a collection read after the rolled-back change.
-constexpr const char* InstallSql = R"(
-CREATE TABLE design_keys(
-  key TEXT NOT NULL,
-  note INTEGER NOT NULL,
-  class INTEGER NOT NULL,
-  PRIMARY KEY(key, note)) WITHOUT ROWID;
-CREATE INDEX design_keys_by_note ON design_keys(note);
-CREATE TABLE design_queue(note INTEGER PRIMARY KEY);
-CREATE TABLE design_state(id INTEGER PRIMARY KEY CHECK(id = 1), token INTEGER NOT NULL);
+// The tables and triggers are store::DesignIndexSchemaSql; this fills them.
+constexpr const char* FillSql = R"(
 INSERT INTO design_state VALUES(1, 0);
-CREATE TRIGGER design_queue_insert AFTER INSERT ON notes
-  WHEN (NEW.class & 0x7F9E) != 0
-  BEGIN
-    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
-  END;
-CREATE TRIGGER design_queue_update AFTER UPDATE ON notes
-  WHEN ((NEW.class | OLD.class) & 0x7F9E) != 0
-  BEGIN
-    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
-    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
-  END;
-CREATE TRIGGER design_queue_delete AFTER DELETE ON notes
-  WHEN (OLD.class & 0x7F9E) != 0
-  BEGIN
-    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
-  END;
 INSERT INTO design_queue SELECT id FROM notes WHERE (class & 0x7F9E) != 0;
 )";
-
 
 constexpr const char* DropSql = R"(
 DROP TRIGGER IF EXISTS design_queue_insert;
@@ -81,7 +53,8 @@ bool Installed(store::Database& db) {
 // Whatever an earlier layout left is replaced whole.
 NotesStatus Install(store::Database& db) {
   NotesStatus status = Exec(db, DropSql);
-  if (status == 0) status = Exec(db, InstallSql);
+  if (status == 0) status = Exec(db, store::DesignIndexSchemaSql);
+  if (status == 0) status = Exec(db, FillSql);
   if (status == 0) status = db.SetMeta(DroppedKey, {});
   return status;
 }

@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <strings.h>
 
+#include <cstdio>
+
+#include "engine/EngineErrors.h"
 #include "engine/sign/SignStatus.h"
+#include "engine/store/PrivateFiles.h"
 
 namespace {
 
@@ -45,8 +46,13 @@ bool PublicKeyOf(EVP_PKEY* key, std::vector<unsigned char>* out) {
 
 // Writes the private key to a new file that only its owner can read.
 NotesStatus WritePrivateKey(const std::string& file, EVP_PKEY* key) {
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return SignErr::KeyStore;
+  if (fchmod(fd, 0600) != 0) {
+    close(fd);
+    unlink(file.c_str());
+    return SignErr::KeyStore;
+  }
   FILE* out = fdopen(fd, "w");
   if (out == nullptr) {
     close(fd);
@@ -63,12 +69,38 @@ NotesStatus WritePrivateKey(const std::string& file, EVP_PKEY* key) {
   return 0;
 }
 
+struct SignerLine {
+  std::string Key;  // base64
+  std::string Name;
+};
+
+// The lines of signers.keys (none when it is missing); false when it exists
+// and cannot be read.
+bool ReadSigners(const std::string& dataDir, std::vector<SignerLine>* out) {
+  out->clear();
+  std::string text;
+  store::FileRead read = store::ReadPrivateFile(dataDir + SignersFile, &text);
+  if (read == store::FileRead::Unreadable) return false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    size_t blank = line.find(' ');
+    if (blank != std::string::npos) out->push_back({line.substr(0, blank), line.substr(blank + 1)});
+  }
+  return true;
+}
+
 }  // namespace
 
-NotesStatus CreateUserKeyPair(const std::string& dataDir, const std::string& userName) {
+NotesStatus CreateUserKeyPair(const std::string& dataDir, const std::string& userName, bool rebind,
+                              std::string* boundTo) {
   if (userName.empty()) return SignErr::NoUser;
   PkeyPtr key;
-  if (LoadUserKey(dataDir, &key) != 0) {
+  bool existing = LoadUserKey(dataDir, &key) == 0;
+  if (!existing) {
     EVP_PKEY* made = nullptr;
     EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
     bool ok = context != nullptr && EVP_PKEY_keygen_init(context) == 1 && EVP_PKEY_keygen(context, &made) == 1;
@@ -80,14 +112,31 @@ NotesStatus CreateUserKeyPair(const std::string& dataDir, const std::string& use
   }
   std::vector<unsigned char> publicKey;
   if (!PublicKeyOf(key.get(), &publicKey)) return SignErr::Crypto;
+  if (existing) {
+    std::vector<SignerLine> signers;
+    if (!ReadSigners(dataDir, &signers)) return SignErr::KeyStore;
+    std::string own = Base64(publicKey);
+    std::string other;
+    for (const SignerLine& line : signers) {
+      if (line.Key != own) continue;
+      if (strcasecmp(line.Name.c_str(), userName.c_str()) == 0) return 0;
+      if (other.empty()) other = line.Name;
+    }
+    if (!other.empty() && !rebind) {
+      if (boundTo != nullptr) *boundTo = other;
+      return EngineErr::KeyBound;
+    }
+  }
   return RegisterSigner(dataDir, userName, publicKey);
 }
 
 NotesStatus LoadUserKey(const std::string& dataDir, PkeyPtr* out) {
-  FILE* in = fopen((dataDir + IdFile).c_str(), "r");
+  std::string pem;
+  if (store::ReadPrivateFile(dataDir + IdFile, &pem) != store::FileRead::Read) return SignErr::NoKey;
+  BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   if (in == nullptr) return SignErr::NoKey;
-  EVP_PKEY* key = PEM_read_PrivateKey(in, nullptr, nullptr, nullptr);
-  fclose(in);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr);
+  BIO_free(in);
   if (key == nullptr) return SignErr::NoKey;
   if (EVP_PKEY_get_id(key) != EVP_PKEY_ED25519) {
     EVP_PKEY_free(key);
@@ -98,37 +147,22 @@ NotesStatus LoadUserKey(const std::string& dataDir, PkeyPtr* out) {
 }
 
 bool FindSignerKey(const std::string& dataDir, const std::string& signer, std::vector<unsigned char>* publicKey) {
-  std::ifstream in(dataDir + SignersFile);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t blank = line.find(' ');
-    if (blank == std::string::npos) continue;
-    if (strcasecmp(line.c_str() + blank + 1, signer.c_str()) == 0) return Unbase64(line.substr(0, blank), publicKey);
-  }
+  std::vector<SignerLine> signers;
+  if (!ReadSigners(dataDir, &signers)) return false;
+  for (const SignerLine& line : signers)
+    if (strcasecmp(line.Name.c_str(), signer.c_str()) == 0) return Unbase64(line.Key, publicKey);
   return false;
 }
 
 NotesStatus RegisterSigner(const std::string& dataDir, const std::string& signer,
                            const std::vector<unsigned char>& publicKey) {
-  std::ostringstream kept;
-  {
-    std::ifstream in(dataDir + SignersFile);
-    std::string line;
-    while (std::getline(in, line)) {
-      size_t blank = line.find(' ');
-      if (blank != std::string::npos && strcasecmp(line.c_str() + blank + 1, signer.c_str()) == 0) continue;
-      kept << line << '\n';
-    }
-  }
-  kept << Base64(publicKey) << ' ' << signer << '\n';
-  // Written aside and renamed over, so a reader never sees half a file.
-  std::string file = dataDir + SignersFile;
-  std::string temporary = file + ".new";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << kept.str();
-    out.flush();
-    if (!out) return SignErr::KeyStore;
-  }
-  return rename(temporary.c_str(), file.c_str()) == 0 ? 0 : SignErr::KeyStore;
+  // A name with a line end would add a signer of its own.
+  if (signer.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return SignErr::KeyStore;
+  std::vector<SignerLine> signers;
+  if (!ReadSigners(dataDir, &signers)) return SignErr::KeyStore;
+  std::string kept;
+  for (const SignerLine& line : signers)
+    if (strcasecmp(line.Name.c_str(), signer.c_str()) != 0) kept += line.Key + ' ' + line.Name + '\n';
+  kept += Base64(publicKey) + ' ' + signer + '\n';
+  return store::ReplacePrivateFile(dataDir + SignersFile, kept) ? 0 : SignErr::KeyStore;
 }

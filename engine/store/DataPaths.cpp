@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/EngineErrors.h"
+#include "engine/store/PrivateFiles.h"
 
 namespace store {
 
@@ -19,14 +20,14 @@ bool MakeDirectories(const std::string& path) {
   while (pos != std::string::npos) {
     size_t next = path.find('/', pos + 1);
     partial = path.substr(0, next);
-    if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!partial.empty() && !MakePrivateDirectory(partial)) return false;
     pos = next;
   }
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-NotesStatus ResolveDataDirectory(std::string* out) {
+NotesStatus ResolveDataDirectory(std::string* out, bool create) {
   std::string dir;
   const char* env = getenv("NOTESDATA");
   if (env != nullptr && env[0] != '\0') {
@@ -36,7 +37,10 @@ NotesStatus ResolveDataDirectory(std::string* out) {
     if (home == nullptr || home[0] == '\0') return EngineErr::DirectoryFailed;
     dir = std::string(home) + "/.local/share/quorvane/notesdata";
   }
-  if (!MakeDirectories(dir)) return EngineErr::DirectoryFailed;
+  struct stat st;
+  if (!create && stat(dir.c_str(), &st) != 0)
+    return errno == ENOENT ? EngineErr::NoDataDirectory : EngineErr::DirectoryFailed;
+  if (create && !MakeDirectories(dir)) return EngineErr::DirectoryFailed;
   char real[PATH_MAX];
   if (realpath(dir.c_str(), real) == nullptr) return EngineErr::DirectoryFailed;
   *out = real;
@@ -81,7 +85,7 @@ NotesStatus ResolveDatabaseFile(const std::string& dataDir, const std::string& p
         for (size_t j = i + 1; j < parts.size(); ++j) *out += "/" + parts[j];
         return 0;  // the open will find no file
       }
-      if (mkdir(next.c_str(), 0700) != 0 && errno != EEXIST) return EngineErr::DirectoryFailed;
+      if (!MakePrivateDirectory(next)) return EngineErr::DirectoryFailed;
     }
     if (realpath(next.c_str(), real) == nullptr) return EngineErr::PathRefused;
     dir = real;

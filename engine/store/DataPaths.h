@@ -11,11 +11,12 @@
 namespace store {
 
 // The data directory of the process: NOTESDATA, else
-// ~/.local/share/quorvane/notesdata; made (with its parents) when missing.
-// EngineErr::DirectoryFailed when it can be neither found nor made.
-NotesStatus ResolveDataDirectory(std::string* out);
+// ~/.local/share/quorvane/notesdata; with create, made (with its parents)
+// when missing. EngineErr::DirectoryFailed when it can be neither found nor
+// made, EngineErr::NoDataDirectory when it is missing and not to be made.
+NotesStatus ResolveDataDirectory(std::string* out, bool create = true);
 
-// Makes a directory and its missing parents; false on failure.
+// Makes a directory and its missing parents (each made 0700); false on failure.
 bool MakeDirectories(const std::string& path);
 
 // The absolute file of a relative database path under dataDir, checked as

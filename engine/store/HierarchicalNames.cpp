@@ -62,4 +62,12 @@ std::string CanonicalizeHierarchical(const std::string& name) {
   return out;
 }
 
+bool IsCanonicalHierarchical(const std::string& name) {
+  if (name.empty() || isspace(static_cast<unsigned char>(name.front())) ||
+      isspace(static_cast<unsigned char>(name.back())))
+    return false;
+  std::string abbreviated = AbbreviateHierarchical(name);
+  return abbreviated.find('=') == std::string::npos && CanonicalizeHierarchical(abbreviated) == name;
+}
+
 }  // namespace store

@@ -13,5 +13,9 @@ std::string AbbreviateHierarchical(const std::string& name);
 // two-letter code following an O, i.e. with three parts or more), the parts
 // between OU. A name that holds "=" is taken as canonical already.
 std::string CanonicalizeHierarchical(const std::string& name);
+// Whether a name is in canonical form: what CanonicalizeHierarchical makes
+// of its abbreviated form, which holds no "=" (a flat name is canonical),
+// with no blank at either end.
+bool IsCanonicalHierarchical(const std::string& name);
 
 }  // namespace store

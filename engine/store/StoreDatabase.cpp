@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/EngineErrors.h"
+#include "engine/store/SchemaCheck.h"
 #include "engine/store/StoreSchema.h"
 #include "engine/store/StoreStatement.h"
 #include "engine/store/TimeDates.h"
@@ -23,30 +24,40 @@ bool IsZeroUnid(const UniversalId& unid) {
 
 namespace {
 
-// A connection with the settings every file is used with: WAL, foreign keys,
-// synchronous commits that survive the process dying, and a wait for other
-// processes' writers instead of an immediate "busy".
-NotesStatus Connect(const std::string& file, int flags, sqlite3** out) {
+// A connection in SQLite's defensive mode with untrusted schema: no SQL can
+// corrupt the file on purpose, and no trigger or view may call a function
+// that has effects beyond its result. Nothing is read or written yet.
+NotesStatus OpenConnection(const std::string& file, int flags, sqlite3** out) {
   // Savepoint and statement journals stay in memory up to 512 KiB (taken in
   // one piece, so kept small): a small note's passed the default 64 KiB and
   // made a temporary file each time. Only possible before SQLite's first use.
   static const bool configured = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 512 << 10) == SQLITE_OK;
   (void)configured;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK ||
+      sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return EngineErr::StoreIo;
   }
+  *out = db;
+  return 0;
+}
+
+// The settings every file is used with: WAL, foreign keys, synchronous
+// commits that survive the process dying, and a wait for other processes'
+// writers instead of an immediate "busy". Closes the connection on failure.
+NotesStatus ConfigureConnection(sqlite3* db) {
   sqlite3_busy_timeout(db, 10000);
   // A page cache of 16 MiB (the default is 2 MiB) holds the notes and items
   // of a design of 100,000 notes, so that a search no longer reads the file.
   const char* setup =
       "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;";
   if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    ForgetStatements(db);
     sqlite3_close(db);
     return EngineErr::Corrupt;
   }
-  *out = db;
   return 0;
 }
 
@@ -110,8 +121,15 @@ NotesStatus Database::Create(const std::string& file, uint16_t build, std::uniqu
   std::string making = file.substr(0, slash + 1) + "." + file.substr(slash + 1) + ".creating-" +
                        std::to_string(getpid());
   RemoveDatabaseFiles(making);
+  // Made here, private to its owner, for SQLite to fill: its log and shared
+  // memory files take the mode of the database file.
+  int fd = open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return EngineErr::StoreIo;
+  bool made = fchmod(fd, 0600) == 0;
+  made = close(fd) == 0 && made;
   sqlite3* raw = nullptr;
-  NotesStatus status = Connect(making, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &raw);
+  NotesStatus status = made ? OpenConnection(making, SQLITE_OPEN_READWRITE, &raw) : EngineErr::StoreIo;
+  if (status == 0) status = ConfigureConnection(raw);
   if (status != 0) {
     RemoveDatabaseFiles(making);
     return status;
@@ -138,7 +156,18 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
   if (stat(file.c_str(), &st) != 0) return EngineErr::FileMissing;
   if (!S_ISREG(st.st_mode)) return EngineErr::Corrupt;
   sqlite3* raw = nullptr;
-  NotesStatus status = Connect(file, SQLITE_OPEN_READWRITE, &raw);
+  NotesStatus status = OpenConnection(file, SQLITE_OPEN_READWRITE, &raw);
+  if (status != 0) return status;
+  // Before anything else runs on the file: a trigger, view or table that
+  // came with it is refused, not run.
+  std::vector<std::string> differences;
+  status = CheckSchema(raw, &differences);
+  if (status != 0) {
+    ForgetStatements(raw);
+    sqlite3_close(raw);
+    return status;
+  }
+  status = ConfigureConnection(raw);
   if (status != 0) return status;
   std::unique_ptr<Database> db(new Database(raw, file));
   std::vector<unsigned char> schema;

@@ -1,4 +1,5 @@
-// One database file: a SQLite file in WAL mode with foreign keys on. Every
+// One database file: a SQLite file in WAL mode with foreign keys on, used
+// in SQLite's defensive mode with untrusted schema. New files are 0600. Every
 // write runs in a transaction: the one Begin opened, or one of its own, so
 // the file is consistent whatever moment the process dies.
 // Shared by every handle that has the file open (see EngineState::Stores).
@@ -28,7 +29,9 @@ class Database {
   // note. Err::FileExists when the file is there already.
   static NotesStatus Create(const std::string& file, uint16_t build, std::unique_ptr<Database>* out);
   // Opens an existing file; EngineErr::FileMissing when absent,
-  // EngineErr::Corrupt when it is not a database of this engine.
+  // EngineErr::Corrupt when it is not a database of this engine, and the
+  // status of store::CheckSchema when its schema is not exactly the
+  // engine's (a trigger, view, table or index from elsewhere).
   static NotesStatus Open(const std::string& file, std::unique_ptr<Database>* out);
 
   const std::string& File() const { return File_; }

@@ -11,13 +11,11 @@
 
 namespace store {
 
-namespace {
-
 // notes: one row per note; times as TimeOrdinal numbers.
 // items: a note's items in order (ord), value without its type word.
 // special: slot (class bit) -> note; emptied when the note goes.
 // acl: entries in order. meta: the database's records by key.
-constexpr const char* SchemaSql = R"(
+const char* const BaseSchemaSql = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
 CREATE TABLE notes(
   id INTEGER PRIMARY KEY,
@@ -48,6 +46,40 @@ CREATE TABLE acl(
   is_default INTEGER NOT NULL);
 )";
 
+// The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
+// The triggers avoid INSERT OR IGNORE: a writer's own conflict clause (an
+// upsert's) would override it. design_state holds a random token that every
+// change of the index rows replaces; a rollback brings back an older token,
+// never the one a collection read after the rolled-back change.
+const char* const DesignIndexSchemaSql = R"(
+CREATE TABLE design_keys(
+  key TEXT NOT NULL,
+  note INTEGER NOT NULL,
+  class INTEGER NOT NULL,
+  PRIMARY KEY(key, note)) WITHOUT ROWID;
+CREATE INDEX design_keys_by_note ON design_keys(note);
+CREATE TABLE design_queue(note INTEGER PRIMARY KEY);
+CREATE TABLE design_state(id INTEGER PRIMARY KEY CHECK(id = 1), token INTEGER NOT NULL);
+CREATE TRIGGER design_queue_insert AFTER INSERT ON notes
+  WHEN (NEW.class & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
+  END;
+CREATE TRIGGER design_queue_update AFTER UPDATE ON notes
+  WHEN ((NEW.class | OLD.class) & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
+    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
+  END;
+CREATE TRIGGER design_queue_delete AFTER DELETE ON notes
+  WHEN (OLD.class & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
+  END;
+)";
+
+namespace {
+
 std::vector<unsigned char> Bytes(const void* p, size_t n) {
   const auto* b = static_cast<const unsigned char*>(p);
   return std::vector<unsigned char>(b, b + n);
@@ -66,7 +98,7 @@ std::vector<unsigned char> DefaultIconBitmap() {
 
 }  // namespace
 
-bool CreateSchema(sqlite3* db) { return sqlite3_exec(db, SchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool CreateSchema(sqlite3* db) { return sqlite3_exec(db, BaseSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 bool SeedDatabase(Database& db, uint16_t build) {
   TimeDate replica{};

@@ -12,7 +12,13 @@ class Database;
 // The schema version this engine writes and reads (meta key "schema").
 constexpr int64_t SchemaVersion = 1;
 
-// Creates the tables in an empty file; false on failure.
+// The tables and indexes every database file has.
+extern const char* const BaseSchemaSql;
+// The tables, index and triggers of the design collection's index, which
+// collection/DesignIndex.h installs and drops as one.
+extern const char* const DesignIndexSchemaSql;
+
+// Creates the tables of BaseSchemaSql in an empty file; false on failure.
 bool CreateSchema(sqlite3* db);
 // Fills a new database: records (replica ID, info, version, build) and the
 // icon and design collection notes. Runs inside the creating transaction.

@@ -15,8 +15,8 @@ class ServerTest : public EngineTestBed {
   void SetUp() override {
     EngineTestBed::SetUp();
     ServerDir = Root + "/server";
-    ASSERT_TRUE(store::RegisterServer(DataDir, {"CN=Srv/O=Org", ServerDir, 250}));
     std::filesystem::create_directories(ServerDir);
+    ASSERT_TRUE(store::RegisterServer(DataDir, {"CN=Srv/O=Org", ServerDir, 250}));
     ASSERT_EQ(Notes->DbCreate("CN=Srv/O=Org!!apps/x.nsf", 0xFF01, false, 0x0804, 0, 0), 0);
   }
 

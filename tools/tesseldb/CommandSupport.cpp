@@ -35,19 +35,24 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::string>& value
   return true;
 }
 
-DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server) {
+bool CommandTarget(Engine& engine, const std::string& path, const std::string& server, std::string* out) {
+  *out = path;
+  if (server.empty()) return true;
+  char canonical[256];
   char full[1024];
-  std::string target = path;
-  if (!server.empty()) {
-    char canonical[256];
-    NotesStatus status = engine.CanonicalizeName(server.c_str(), canonical, sizeof canonical, nullptr);
-    if (status == 0) status = engine.NetPathBuild(nullptr, canonical, path.c_str(), full, sizeof full);
-    if (status != 0) {
-      PrintStatusError(engine, server.c_str(), status);
-      return 0;
-    }
-    target = full;
+  NotesStatus status = engine.CanonicalizeName(server.c_str(), canonical, sizeof canonical, nullptr);
+  if (status == 0) status = engine.NetPathBuild(nullptr, canonical, path.c_str(), full, sizeof full);
+  if (status != 0) {
+    PrintStatusError(engine, server.c_str(), status);
+    return false;
   }
+  *out = full;
+  return true;
+}
+
+DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server) {
+  std::string target;
+  if (!CommandTarget(engine, path, server, &target)) return 0;
   DbHandle db = 0;
   NotesStatus status = engine.DbOpenAsAdministrator(target.c_str(), &db);
   if (status != 0) {

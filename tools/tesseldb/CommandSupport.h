@@ -30,6 +30,11 @@ struct CommandArguments {
 bool ParseArguments(int argc, char** argv, const std::vector<std::string>& valueOptions,
                     const std::vector<std::string>& flagOptions, CommandArguments* out);
 
+// The path of a database as the engine takes it: the network path on a
+// registered server when server is not empty. Prints the failure and
+// returns false.
+bool CommandTarget(Engine& engine, const std::string& path, const std::string& server, std::string* out);
+
 // Opens a database (on a registered server when server is not empty) as an
 // administrator: a server's fixup states do not stand in the way. Prints the
 // failure and returns 0.

@@ -1,6 +1,9 @@
 // server add NAME DIR [--build N]: registers a server in this data
 // directory's notes.ini: its canonical name, its own data directory (made
 // when missing, kept as an absolute path) and the build number it reports.
+// A name or directory that would not read back as itself (a "|" or a line
+// end in it, a name not in canonical form) is refused, and notes.ini and
+// the directories stay as they were.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -37,13 +40,22 @@ int ServerCommand(Engine& engine, int argc, char** argv) {
     return 1;
   }
   std::string dir = args.Positional[2];
+  std::string problem = store::ServerNameProblem(canonical);
+  if (problem.empty()) problem = store::ServerFieldProblem("directory", dir);
+  if (!problem.empty()) {
+    fprintf(stderr, "tesseldb: the server is not registered: %s\n", problem.c_str());
+    return 1;
+  }
   char real[PATH_MAX];
   if (!store::MakeDirectories(dir) || realpath(dir.c_str(), real) == nullptr) {
     fprintf(stderr, "tesseldb: cannot make the server's data directory %s\n", dir.c_str());
     return 1;
   }
-  if (!store::RegisterServer(engine.DataDirectory(), {canonical, real, build})) {
-    fprintf(stderr, "tesseldb: cannot write notes.ini\n");
+  if (!store::RegisterServer(engine.DataDirectory(), {canonical, real, build}, &problem)) {
+    if (!problem.empty())
+      fprintf(stderr, "tesseldb: the server is not registered: %s\n", problem.c_str());
+    else
+      fprintf(stderr, "tesseldb: cannot write notes.ini\n");
     return 1;
   }
   printf("Registered server %s: directory %s, build %u\n", canonical, real, build);

@@ -1,7 +1,9 @@
 // verify DB [--server NAME]: checks the database file (the store's
 // integrity check) and the signature of every signed note against its
 // signer's public key recorded in the data directory. One line per
-// problem, then a summary; exit 0 when all is well, 1 otherwise.
+// problem, then a summary; exit 0 when all is well, 1 otherwise. A file that
+// the engine does not open for its schema (a trigger, view, table or index
+// from elsewhere) gets a line per difference of its schema instead.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,6 +55,17 @@ NotesStatus Verify(Engine& engine, store::Database& db, Findings* out) {
   return 0;
 }
 
+// After a refused open: the differences of the file's schema, if that was the cause.
+int ReportSchema(Engine& engine, const CommandArguments& args) {
+  std::string path;
+  if (!CommandTarget(engine, args.Positional[0], args.Value("server"), &path)) return 1;
+  std::vector<std::string> differences;
+  if (engine.DbSchemaDifferences(path.c_str(), &differences) == 0 || differences.empty()) return 1;
+  for (const std::string& difference : differences) printf("%s\n", difference.c_str());
+  printf("%s: not opened, %zu problems\n", args.Positional[0].c_str(), differences.size());
+  return 1;
+}
+
 }  // namespace
 
 int VerifyCommand(Engine& engine, int argc, char** argv) {
@@ -62,7 +75,7 @@ int VerifyCommand(Engine& engine, int argc, char** argv) {
     return 2;
   }
   DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
-  if (db == 0) return 1;
+  if (db == 0) return ReportSchema(engine, args);
   Findings findings;
   NotesStatus status = Verify(engine, *engine.DbStore(db), &findings);
   engine.DbClose(db);

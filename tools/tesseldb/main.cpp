@@ -1,6 +1,9 @@
 // tesseldb: the companion tool for the databases Tesseld builds. It starts
 // the embedded engine on the data directory (NOTESDATA, else
-// ~/.local/share/quorvane/notesdata) and runs one command.
+// ~/.local/share/quorvane/notesdata) and runs one command. The commands
+// that only read fail on a data directory that does not exist instead of
+// making it, and a command whose output cannot be written exits 1.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,26 +17,30 @@ struct CommandEntry {
   int (*Run)(Engine& engine, int argc, char** argv);
   const char* Syntax;
   const char* Summary;
+  bool ReadsOnly = false;  // the data directory must exist already
 };
 
 constexpr CommandEntry CommandTable[] = {
-    {"init", InitCommand, "init [--user NAME] [--server-identity]",
+    {"init", InitCommand, "init [--user NAME] [--server-identity] [--force]",
      "make the data directory, notes.ini, the user's ID and names.nsf"},
     {"server", ServerCommand, "server add NAME DIR [--build N]", "register a server and its data directory"},
-    {"info", InfoCommand, "info DB [--server NAME] [--json]", "title, replica ID, version, notes, special notes"},
-    {"acl", AclCommand, "acl DB [--server NAME] [--json]", "the ACL's entries in order"},
+    {"info", InfoCommand, "info DB [--server NAME] [--json]", "title, replica ID, version, notes, special notes",
+     true},
+    {"acl", AclCommand, "acl DB [--server NAME] [--json]", "the ACL's entries in order", true},
     {"admin", AdminCommand, "admin SUBCOMMAND ...", "set a database's states (a repair and test aid)"},
     {"catalog", CatalogCommand, "catalog SERVER", "build the catalog.nsf of a registered server, or of Local"},
     {"check-manifest", CheckManifestCommand, "check-manifest SOURCE [--verbose]",
      "load and parse a design manifest as a run does"},
-    {"notes", NotesCommand, "notes DB [--server NAME] [--json]", "every note: ID, class, UNID, items, title, signer"},
-    {"show", ShowCommand, "show DB NOTEID [--server NAME] [--json]", "one note's items: name, type, flags, value"},
-    {"verify", VerifyCommand, "verify DB [--server NAME]", "the file's integrity check and every signature"},
+    {"notes", NotesCommand, "notes DB [--server NAME] [--json]", "every note: ID, class, UNID, items, title, signer",
+     true},
+    {"show", ShowCommand, "show DB NOTEID [--server NAME] [--json]", "one note's items: name, type, flags, value",
+     true},
+    {"verify", VerifyCommand, "verify DB [--server NAME]", "the file's integrity check and every signature", true},
 };
 
 void PrintUsage(FILE* out) {
   fprintf(out, "usage: tesseldb COMMAND [ARGUMENTS]\n\ncommands:\n");
-  for (const CommandEntry& c : CommandTable) fprintf(out, "  %-42s %s\n", c.Syntax, c.Summary);
+  for (const CommandEntry& c : CommandTable) fprintf(out, "  %-50s %s\n", c.Syntax, c.Summary);
 }
 
 }  // namespace
@@ -46,7 +53,7 @@ int main(int argc, char** argv) {
   for (const CommandEntry& c : CommandTable) {
     if (strcmp(argv[1], c.Name) != 0) continue;
     Engine engine;
-    NotesStatus status = engine.RuntimeStart(argc, argv);
+    NotesStatus status = c.ReadsOnly ? engine.RuntimeStartOnExisting() : engine.RuntimeStart(argc, argv);
     if (status != 0) {
       char text[256];
       if (engine.ErrorText(status, text, sizeof text) == 0) snprintf(text, sizeof text, "%s", "error");
@@ -55,6 +62,10 @@ int main(int argc, char** argv) {
     }
     int code = c.Run(engine, argc - 2, argv + 2);
     engine.RuntimeTerminate();
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+      fprintf(stderr, "tesseldb: cannot write the output: %s\n", strerror(errno));
+      if (code == 0) code = 1;
+    }
     return code;
   }
   fprintf(stderr, "tesseldb: unknown command '%s'\n", argv[1]);
