@@ -37,6 +37,10 @@ class Engine : public NotesApi {
   // Opens a database as its files, for tools that inspect a server's
   // databases: the server's fixup states neither fail nor count this open.
   NotesStatus DbOpenAsAdministrator(const char* path, DbHandle* out);
+  // The same for reading only: the file is opened read-only (so it can lie
+  // on a read-only file system), its run lock is not taken, and every read
+  // through the handle sees the one snapshot of the file taken at the open.
+  NotesStatus DbOpenForReading(const char* path, DbHandle* out);
   // The store behind an open database, or nullptr: for tesseldb and the
   // engine's other families.
   store::Database* DbStore(DbHandle db);
@@ -244,6 +248,6 @@ class Engine : public NotesApi {
 
  private:
   // DbOpen with or without a server's fixup states.
-  NotesStatus OpenDatabaseHandle(const char* path, bool serverRules, DbHandle* out);
+  NotesStatus OpenDatabaseHandle(const char* path, bool serverRules, bool reading, DbHandle* out);
   std::unique_ptr<EngineState> State_;
 };

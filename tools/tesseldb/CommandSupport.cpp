@@ -32,7 +32,9 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::string>& value
   return true;
 }
 
-DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server) {
+namespace {
+
+DbHandle OpenWith(Engine& engine, const std::string& path, const std::string& server, bool reading) {
   char full[1024];
   std::string target = path;
   if (!server.empty()) {
@@ -46,12 +48,23 @@ DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::stri
     target = full;
   }
   DbHandle db = 0;
-  NotesStatus status = engine.DbOpenAsAdministrator(target.c_str(), &db);
+  NotesStatus status = reading ? engine.DbOpenForReading(target.c_str(), &db)
+                               : engine.DbOpenAsAdministrator(target.c_str(), &db);
   if (status != 0) {
     PrintStatusError(engine, target.c_str(), status);
     return 0;
   }
   return db;
+}
+
+}  // namespace
+
+DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server) {
+  return OpenWith(engine, path, server, false);
+}
+
+DbHandle OpenForReading(Engine& engine, const std::string& path, const std::string& server) {
+  return OpenWith(engine, path, server, true);
 }
 
 void PrintStatusError(Engine& engine, const char* what, NotesStatus status) {

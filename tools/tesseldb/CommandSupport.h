@@ -31,6 +31,10 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::string>& value
 // administrator: a server's fixup states do not stand in the way. Prints the
 // failure and returns 0.
 DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server);
+// The same for a command that only reads: the database is opened read-only
+// (it may lie on a read-only file system, and a run working on it does not
+// stand in the way) and the command reads one snapshot of it from start to end.
+DbHandle OpenForReading(Engine& engine, const std::string& path, const std::string& server);
 
 // "tesseldb: <what>: <status text> (0x%04X)" on stderr.
 void PrintStatusError(Engine& engine, const char* what, NotesStatus status);
