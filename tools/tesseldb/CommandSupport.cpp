@@ -67,6 +67,21 @@ DbHandle OpenForReading(Engine& engine, const std::string& path, const std::stri
   return OpenWith(engine, path, server, true);
 }
 
+NotesStatus MarkCreationComplete(Engine& engine, const char* path) {
+  DbHandle db = 0;
+  NotesStatus status = engine.DbOpenAsAdministrator(path, &db);
+  if (status != 0) return status;
+  NoteHandle icon = 0;
+  status = engine.NoteOpen(db, SpecialNote::Icon, 0, &icon);
+  if (status == 0) {
+    if (engine.ItemDelete(icon, CreationIncompleteItem) == 0) status = engine.NoteUpdate(icon, 1);
+    NotesStatus closed = engine.NoteClose(icon);
+    if (status == 0) status = closed;
+  }
+  NotesStatus closed = engine.DbClose(db);
+  return status != 0 ? status : closed;
+}
+
 void PrintStatusError(Engine& engine, const char* what, NotesStatus status) {
   char text[256];
   if (engine.ErrorText(status, text, sizeof text) == 0) snprintf(text, sizeof text, "%s", "error");

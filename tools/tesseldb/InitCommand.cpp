@@ -51,6 +51,7 @@ int InitCommand(Engine& engine, int argc, char** argv) {
   }
   if (user[0] != '\0') printf("User ID: user.id\n");
   status = engine.DbCreate(AddressBook, 0xFF01, false, 0x0804, 0, 0);
+  if (status == 0) status = MarkCreationComplete(engine, AddressBook);
   if (status == 0) {
     printf("Created %s\n", AddressBook);
   } else if (StatusCode(status) == Err::FileExists) {
