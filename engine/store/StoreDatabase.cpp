@@ -152,7 +152,9 @@ NotesStatus Database::Create(const std::string& file, uint16_t build, std::uniqu
   NotesStatus status = Connect(making, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false, &raw);
   if (status != 0) {
     RemoveDatabaseFiles(making);
-    return status;
+    return StatusCode(status) == EngineErr::CannotOpen && OnReadOnlyFileSystem(file.substr(0, slash + 1))
+               ? EngineErr::ReadOnly
+               : status;
   }
   {
     std::unique_ptr<Database> db(new Database(raw, making));

@@ -398,10 +398,15 @@ TEST(StoreHostileFileSystem, AReadOnlyFileSystemIsNamedAndTheReadCommandsWork) {
   ASSERT_FALSE(id.empty());
   EXPECT_TRUE(Holds(bed.Run({"tesseldb", "show", "ro.nsf", id}, here).Lines, "An order."));
 
+  const char* const readOnly =
+      "API ERROR: LCL (0x0256 - PKG_NSF+86), means: The database file or its file system is read-only";
   BedRun update = bed.Run({"tesseld", "Local", "ro.nsf", "@BASE@/m.xml", "-U"}, here);
-  EXPECT_NE(update.ExitCode, 0) << Show(update.Lines);
-  EXPECT_TRUE(Holds(update.Lines, "read-only")) << Show(update.Lines);
-  EXPECT_FALSE(Holds(update.Lines, "damaged or not a database")) << Show(update.Lines);
+  EXPECT_EQ(update.ExitCode, 16) << Show(update.Lines);
+  ExpectInOrder(update.Lines, {"KVR0014E: Unable to open database 'ro.nsf'.", readOnly,
+                               "KVR0003S: Unable to open the repository database.", NotStarted});
+  BedRun create = bed.Run({"tesseld", "Local", "new.nsf", "@BASE@/m.xml"}, here);
+  EXPECT_EQ(create.ExitCode, 16) << Show(create.Lines);
+  ExpectInOrder(create.Lines, {"KVR0034E: Unable to create the requested database.", readOnly, NotStarted});
 }
 
 // ---- 14: two runs on one database ----
