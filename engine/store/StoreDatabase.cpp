@@ -162,7 +162,7 @@ NotesStatus Database::Create(const std::string& file, uint16_t build, std::uniqu
     if (status == 0 && !CreateSchema(raw)) status = StatusOfResult(raw, sqlite3_errcode(raw));
     if (status == 0 && !SeedDatabase(*db, build)) {
       status = StatusOfResult(raw, sqlite3_errcode(raw));
-      if (status == 0) status = EngineErr::StoreIo;
+      if (status == 0) status = EngineErr::StoreFault;
     }
     if (status == 0) status = db->Commit();
     // Closing the last connection moves the log into the file and removes it.
