@@ -235,9 +235,12 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
     // A reader keeps one snapshot of the file from its open to its close.
     if (reading) status = db->BeginSnapshot();
   }
-  if (status != 0 && reading && OnReadOnlyFileSystem(file)) {
+  struct stat log;
+  const bool logHoldsPages = stat((file + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  if (status != 0 && reading && !logHoldsPages && OnReadOnlyFileSystem(file)) {
     // Nothing can change a file on a read-only file system, and the index
-    // of its log cannot be made there: read it as the immutable file it is.
+    // of its log cannot be made there: read it as the immutable file it is
+    // (not when its log holds pages, which an immutable read would miss).
     db.reset();
     status = Connect(ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, true, &raw);
     if (status == 0) {
