@@ -201,7 +201,10 @@ const std::vector<Row>& Rows() {
        },
        {"tesseld", "Local", "dup.nsf", "@BASE@/m.xml", "-U"},
        8,
-       {"KVR5568I: Design Element 'Order' completed import process.", Incomplete},
+       {"KVR5568I: Design Element 'Order' completed import process.",
+        "KVR5586E: Design Element 'Order' would replace the note (Note ID: 0x0014) that Design Element 'Order' brought "
+        "in during this run.",
+        Incomplete},
        {"KVR5584W"},
        [](HostileBed& bed) {
          std::string order = NoteOf(bed, "dup.nsf", "0x0004", "Order");
@@ -363,9 +366,14 @@ TEST(StoreHostileFileSystem, AFullDiskIsNamedAndNothingIsReportedDoneThatWasNot)
                                "</DESIGNELEMENT>\n</DESIGNSET>\n</DESIGNMANIFEST>\n");
   bed.PublishRaw("big.xml", big);
   BedRun run = bed.Run({"tesseld", "Local", "full.nsf", "@BASE@/big.xml", "-U"}, here);
-  RecordProperty("Lines", Show(run.Lines));
   EXPECT_EQ(run.ExitCode, 8) << Show(run.Lines);
-  EXPECT_TRUE(Holds(run.Lines, "The disk that holds the database file is full")) << Show(run.Lines);
+  // The commit fails, and nothing claims the element was brought in.
+  ExpectInOrder(run.Lines,
+                {"KVR5581E: Unable to commit the update of Design Element 'big.png' to the repository.",
+                 "API ERROR: LCL (0x0255 - PKG_NSF+85), means: The disk that holds the database file is full",
+                 Incomplete,
+                 "KVR5544I: Design Manager completed, 1 Design Sets were applied, 0 Design Elements were added and 0 "
+                 "were skipped."});
   EXPECT_FALSE(Holds(run.Lines, "damaged or not a database")) << Show(run.Lines);
   EXPECT_FALSE(Holds(run.Lines, "KVR5568I: Design Element 'big.png'")) << Show(run.Lines);
   EXPECT_FALSE(Holds(run.Lines, "KVR5582E")) << Show(run.Lines);
