@@ -60,7 +60,8 @@ NotesStatus Connect(const std::string& file, int flags, bool reading, sqlite3** 
   // the unix VFS writes at most 128 KiB - 1 bytes a call and took a larger
   // one (512 KiB here before) for a full disk, so every delete of a note
   // over about 490 KB failed. Only possible before SQLite's first use.
-  static const bool configured = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, Database::StatementJournalInMemory) == SQLITE_OK;
+  static const bool configured =
+      sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, Database::StatementJournalInMemory) == SQLITE_OK;
   (void)configured;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -116,7 +117,9 @@ Database::~Database() {
   if (RunLock_ >= 0) close(RunLock_);
 }
 
-NotesStatus Database::Exec(const char* sql) { return StatusOfResult(Db_, sqlite3_exec(Db_, sql, nullptr, nullptr, nullptr)); }
+NotesStatus Database::Exec(const char* sql) {
+  return StatusOfResult(Db_, sqlite3_exec(Db_, sql, nullptr, nullptr, nullptr));
+}
 
 namespace {
 
@@ -187,6 +190,8 @@ namespace {
 // beyond any page SQLite uses (its own locks are POSIX locks near 1 GiB), so
 // that the two never meet. Held from before SQLite opens the file until after
 // it has closed it. -1 and InUse when another process holds it past the wait.
+// A file that cannot be written goes without (SQLite refuses its writes), and
+// so does a file on a file system that has no such locks.
 NotesStatus TakeRunLock(const std::string& file, int waitMs, int* out) {
   *out = -1;
   int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);

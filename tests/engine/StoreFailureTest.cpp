@@ -94,7 +94,9 @@ TEST_F(StoreFailureTest, AFailedCommitLeavesNothingToRollBack) {
   // An item of a note that does not exist, checked only at the commit.
   sqlite3* raw = Notes->DbStore(db)->Handle();
   ASSERT_EQ(sqlite3_exec(raw, "PRAGMA defer_foreign_keys=ON", nullptr, nullptr, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(999999, 0, 'X', 1, 0, x'00')",
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "INSERT INTO items(note, ord, name, type, flags, value) "
+                         "VALUES(999999, 0, 'X', 1, 0, x'00')",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(StatusCode(Notes->TransactionCommit(db)), EngineErr::Refused);
