@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "design/DesignManifest.h"
 #include "platform/NotesTypes.h"
@@ -88,6 +90,12 @@ class DesignManager {
   int32_t SetsApplied_ = 0;
   int32_t ElementsAdded_ = 0;
   int32_t ElementsSkipped_ = 0;
+  // The notes this run has brought in (committed), by note ID, with the
+  // name of the element that brought each: a later element of the run must
+  // neither replace nor delete one of them. ImportedNote_: the note of the
+  // element being updated, once found after its import.
+  std::map<NoteId, std::string> BroughtIn_;
+  NoteId ImportedNote_ = 0;
   int32_t LastParsedLine_ = 0;
   // The manifest was loaded from a URL: its elements may name URLs only.
   bool ManifestFromWeb_ = false;

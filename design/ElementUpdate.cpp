@@ -41,7 +41,12 @@ int DesignManager::UpdateDesignElement(DesignElement* element, DbHandle database
   if (outcome != ElementOutcome::Failed) {
     status = notes.TransactionCommit(database);
     if (StatusCode(status) == 0) {
-      if (outcome == ElementOutcome::Added) ++ElementsAdded_;
+      // The element is in the repository only now that its update is committed.
+      if (outcome == ElementOutcome::Added) {
+        LogMessageF(Environment_, 0, "KVR5568I: Design Element '%s' completed import process.", element->Name);
+        if (ImportedNote_ != 0) BroughtIn_[ImportedNote_] = element->Name;
+        ++ElementsAdded_;
+      }
       if (outcome == ElementOutcome::Skipped) ++ElementsSkipped_;
       return 1;
     }
@@ -70,6 +75,7 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
   NotesApi& notes = Environment_->Notes();
   const uint16_t noteClass = ElementNoteClass(element->Type);
   const bool lookedFor = ElementIsLookedFor(element->Type);
+  ImportedNote_ = 0;
 
   // What came from the web must not pull in what lies on this machine.
   const int32_t sourceType = ClassifySource(element->Url);
@@ -111,6 +117,14 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
       return ElementOutcome::Skipped;
     }
     if (existing != 0) {
+      auto earlier = BroughtIn_.find(existing);
+      if (earlier != BroughtIn_.end()) {
+        LogMessageF(Environment_, 0,
+                    "KVR5586E: Design Element '%s' would replace the note (Note ID: 0x%.4X) that Design Element '%s' "
+                    "brought in during this run.",
+                    element->Name, existing, earlier->second.c_str());
+        return ElementOutcome::Failed;
+      }
       NotesStatus status = notes.NoteDelete(database, existing, DeleteFlags);
       if (StatusCode(status) != 0) {
         LogMessageF(Environment_, 0, "KVR5554E: Unable to delete the '%s' note.", element->Name);
@@ -169,7 +183,6 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     return ElementOutcome::Failed;
   }
   Loader_->Dispose(resource);
-  LogMessageF(Environment_, 0, "KVR5568I: Design Element '%s' completed import process.", element->Name);
 
   NoteId imported = 0;
   if (lookedFor) {
@@ -181,6 +194,17 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     }
     LogTraceF(Environment_, DesignTrace, "KVR5564T: Check for newly imported Design Element '%s' found Note ID: 0x%.4X.",
               element->Name, imported);
+    // A note of this run that the import replaced (its DXL carries the
+    // universal ID of an earlier element's note) would be lost.
+    auto earlier = BroughtIn_.find(imported);
+    if (earlier != BroughtIn_.end()) {
+      LogMessageF(Environment_, 0,
+                  "KVR5585E: Design Element '%s' replaced the note (Note ID: 0x%.4X) that Design Element '%s' brought "
+                  "in during this run: their DXL carry the same universal ID.",
+                  element->Name, imported, earlier->second.c_str());
+      return ElementOutcome::Failed;
+    }
+    ImportedNote_ = imported;
   }
 
   if (!PostProcessElement(imported, element, noteClass, database, collection)) {

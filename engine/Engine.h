@@ -46,6 +46,10 @@ class Engine : public NotesApi {
   // one line per difference, and the status naming the first (0: none). Works
   // on a file that the open refuses for its schema; nothing of it is run.
   NotesStatus DbSchemaDifferences(const char* path, std::vector<std::string>* out);
+  // The same for reading only: the file is opened read-only (so it can lie
+  // on a read-only file system), its run lock is not taken, and every read
+  // through the handle sees the one snapshot of the file taken at the open.
+  NotesStatus DbOpenForReading(const char* path, DbHandle* out);
   // The store behind an open database, or nullptr: for tesseldb and the
   // engine's other families.
   store::Database* DbStore(DbHandle db);
@@ -253,7 +257,7 @@ class Engine : public NotesApi {
 
  private:
   // DbOpen with or without a server's fixup states.
-  NotesStatus OpenDatabaseHandle(const char* path, bool serverRules, DbHandle* out);
+  NotesStatus OpenDatabaseHandle(const char* path, bool serverRules, bool reading, DbHandle* out);
   // RuntimeStart, making a missing data directory or refusing it.
   NotesStatus StartOn(bool makeDataDirectory);
   std::unique_ptr<EngineState> State_;

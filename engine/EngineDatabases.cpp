@@ -86,19 +86,24 @@ NotesStatus Engine::DbCreate(const char* path, uint16_t, bool, uint16_t, uint8_t
   return where.Remote ? Remote(status) : status;
 }
 
-NotesStatus Engine::DbOpen(const char* path, DbHandle* out) { return OpenDatabaseHandle(path, true, out); }
+NotesStatus Engine::DbOpen(const char* path, DbHandle* out) { return OpenDatabaseHandle(path, true, false, out); }
 
 NotesStatus Engine::DbOpenAsAdministrator(const char* path, DbHandle* out) {
-  return OpenDatabaseHandle(path, false, out);
+  return OpenDatabaseHandle(path, false, false, out);
 }
 
-NotesStatus Engine::OpenDatabaseHandle(const char* path, bool serverRules, DbHandle* out) {
+NotesStatus Engine::DbOpenForReading(const char* path, DbHandle* out) {
+  return OpenDatabaseHandle(path, false, true, out);
+}
+
+NotesStatus Engine::OpenDatabaseHandle(const char* path, bool serverRules, bool reading, DbHandle* out) {
   if (out == nullptr) return EngineErr::InvalidArgument;
   ResolvedPath where;
   NotesStatus status = State_->ResolvePath(path, false, &where);
   if (status != 0) return status;
   std::shared_ptr<store::Database> db;
-  status = State_->OpenStore(where.Absolute, &db);
+  status = State_->OpenStore(where.Absolute, &db,
+                             reading ? store::Database::Access::Read : store::Database::Access::Run);
   if (status != 0) return where.Remote ? Remote(status) : status;
   auto object = std::make_unique<DbObject>();
   if (where.Remote) {

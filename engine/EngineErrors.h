@@ -26,6 +26,14 @@ constexpr NotesStatus NoTransaction = 0x0251;     // no transaction is open
 constexpr NotesStatus DirectoryFailed = 0x0252;   // the data directory cannot be made or read
 constexpr NotesStatus NoServerIdentity = 0x0253;  // the runtime runs without a server's identity
 constexpr NotesStatus PartialNote = 0x0254;       // opened without its great values, so it cannot be saved
+constexpr NotesStatus DiskFull = 0x0255;         // the disk holding the database is full
+constexpr NotesStatus ReadOnly = 0x0256;         // the database file or its file system is read-only
+constexpr NotesStatus InUse = 0x0257;            // another process holds the database (locked, busy, or a run)
+constexpr NotesStatus CannotOpen = 0x0258;       // the file, its log or a temporary file cannot be opened
+constexpr NotesStatus AccessDenied = 0x0259;     // the system denies access to the file
+constexpr NotesStatus TooBig = 0x025A;           // a value too large for the database
+constexpr NotesStatus Refused = 0x025B;          // a change that breaks a rule of the database's tables
+constexpr NotesStatus StoreFault = 0x025C;       // any other failure of the database engine
 // A database file whose schema is not the one this engine writes, by the
 // kind of object that differs (store/SchemaCheck.h).
 constexpr NotesStatus ForeignTrigger = 0x026C;    // a trigger this engine does not write

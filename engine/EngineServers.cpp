@@ -83,7 +83,8 @@ NotesStatus Engine::ConsoleCommand(const char* server, const char* command, MemH
     std::string file;
     std::shared_ptr<store::Database> db;
     status = store::ResolveDatabaseFile(entry.Directory, path, false, &file);
-    if (status == 0) status = State_->OpenStore(file, &db);
+    // The server's own task: it writes beside whoever has the file open.
+    if (status == 0) status = State_->OpenStore(file, &db, store::Database::Access::Write);
     if (status == 0) {
       store::WriteScope scope(*db);
       status = scope.Status();

@@ -4,9 +4,12 @@
 
 #include "engine/store/TimeDates.h"
 
-NotesStatus EngineState::OpenStore(const std::string& file, std::shared_ptr<store::Database>* out) {
+NotesStatus EngineState::OpenStore(const std::string& file, std::shared_ptr<store::Database>* out,
+                                   store::Database::Access access) {
   std::erase_if(Stores, [](const auto& entry) { return entry.second.expired(); });
-  auto it = Stores.find(file);
+  const bool reading = access == store::Database::Access::Read;
+  const std::string key = reading ? file + std::string(1, '\0') + "read" : file;
+  auto it = Stores.find(key);
   if (it != Stores.end()) {
     if (auto shared = it->second.lock()) {
       *out = shared;
@@ -14,10 +17,10 @@ NotesStatus EngineState::OpenStore(const std::string& file, std::shared_ptr<stor
     }
   }
   std::unique_ptr<store::Database> db;
-  NotesStatus status = store::Database::Open(file, &db);
+  NotesStatus status = store::Database::Open(file, &db, access);
   if (status != 0) return status;
   std::shared_ptr<store::Database> shared(std::move(db));
-  Stores[file] = shared;
+  Stores[key] = shared;
   *out = shared;
   return 0;
 }

@@ -52,8 +52,10 @@ struct EngineState {
   DbObject* Db(DbHandle h) const { return Handles.Get<DbObject>(h); }
   store::OpenNote* Note(NoteHandle h) const { return Handles.Get<store::OpenNote>(h); }
 
-  // The shared store of an absolute file, opening it when no handle has it.
-  NotesStatus OpenStore(const std::string& file, std::shared_ptr<store::Database>* out);
+  // The shared store of an absolute file, opening it when no handle has it
+  // (a reading store is kept apart from the writing one).
+  NotesStatus OpenStore(const std::string& file, std::shared_ptr<store::Database>* out,
+                        store::Database::Access access = store::Database::Access::Run);
   // Writes a note (store::Database::WriteNote): the one way every family saves.
   NotesStatus SaveNote(store::Database& db, store::StoredNote* note);
   // Deletes a note (store::Database::DeleteNote): the one way every family deletes.

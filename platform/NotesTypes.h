@@ -49,6 +49,11 @@ constexpr NoteId DesignCollection = 0xFFFF0020;
 constexpr NoteId Using = 0xFFFF0100;
 }  // namespace SpecialNote
 
+// The text item of the icon note that marks a database whose creating run
+// has not completed: a new database is born with it, and the title step of
+// the run that created it removes it (docs/messages.md, KVR0151W).
+constexpr const char* CreationIncompleteItem = "$CreationIncomplete";
+
 // Note classes.
 namespace NoteClass {
 constexpr uint16_t Document = 0x0001;

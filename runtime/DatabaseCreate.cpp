@@ -63,7 +63,54 @@ int FillDefaultAcl(ExecEnvironment* env, MemHandle acl, const char* canonicalSer
   return 1;
 }
 
+// Whether the open database still carries the mark of a creating run that
+// did not complete; -1 after the message of a failed check.
+int CreationIncomplete(ExecEnvironment* env, DbHandle db, const char* path) {
+  NotesApi& notes = env->Notes();
+  NoteHandle icon = 0;
+  NotesStatus status = notes.NoteOpen(db, SpecialNote::Icon, 0, &icon);
+  if (StatusCode(status) == 0) {
+    BlockId item = {}, value = {};
+    uint16_t type = 0;
+    uint32_t length = 0;
+    const bool marked = StatusCode(notes.ItemInfo(icon, CreationIncompleteItem, &item, &type, &value, &length)) == 0;
+    status = notes.NoteClose(icon);
+    if (StatusCode(status) == 0) return marked ? 1 : 0;
+  }
+  LogMessageF(env, 0, "KVR0152E: Unable to tell whether the run that created database '%s' completed it.", path);
+  LogStatusText(env, status);
+  return -1;
+}
+
 }  // namespace
+
+// A target that exists: a database whose creating run did not complete (a
+// failed manifest, a kill) is completed by this run, from its default ACL
+// on; one that a creating run completed, or that no creating run of this
+// program made (it has no mark), is refused as before.
+DbHandle CompleteExistingDatabase(ExecEnvironment* env, const char* server, const char* path,
+                                  const char* canonicalServer) {
+  NotesApi& notes = env->Notes();
+  DbHandle db = OpenDatabase(env, server, path, 0);
+  if (db == 0) return 0;
+  int incomplete = CreationIncomplete(env, db, path);
+  if (incomplete <= 0) {
+    notes.DbClose(db);
+    if (incomplete == 0)
+      LogMessageF(env, 0, "KVR0033E: Unable to create the requested database, it already exists.");
+    return 0;
+  }
+  LogMessageF(env, 0,
+              "KVR0151W: Database '%s' on '%s' was left incomplete by the run that created it; this run completes it.",
+              path, server);
+  if (!SetDefaultAcl(env, canonicalServer, db)) {
+    LogMessageF(env, 0, "KVR0036E: Unable to set the default ACL in the new database.");
+    notes.DbClose(db);
+    return 0;
+  }
+  notes.DbClose(db);
+  return OpenDatabase(env, server, path, 0);
+}
 
 int SetDefaultAcl(ExecEnvironment* env, const char* canonicalServer, DbHandle db) {
   NotesApi& notes = env->Notes();
@@ -119,8 +166,7 @@ DbHandle CreateNewDatabase(ExecEnvironment* env, const char* server, const char*
       LogMessageF(env, 0, "KVR0050W: Database '%s' on '%s' already exists, using that database.", path, server);
       return OpenDatabase(env, server, path, 0);
     }
-    LogMessageF(env, 0, "KVR0033E: Unable to create the requested database, it already exists.");
-    return 0;
+    return CompleteExistingDatabase(env, server, path, canonical);
   }
   if (StatusCode(status) != 0) {
     LogMessageF(env, 0, "KVR0034E: Unable to create the requested database.");

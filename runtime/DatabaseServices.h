@@ -32,6 +32,10 @@ void PollPause(ExecEnvironment* env);
 
 // Creates the database and gives it the default ACL; the new database opened, or 0.
 DbHandle CreateNewDatabase(ExecEnvironment* env, const char* server, const char* path);
+// The target of a creating run exists already: opened and given its default
+// ACL when its own creating run did not complete, refused (KVR0033E, 0) otherwise.
+DbHandle CompleteExistingDatabase(ExecEnvironment* env, const char* server, const char* path,
+                                  const char* canonicalServer);
 int SetDefaultAcl(ExecEnvironment* env, const char* canonicalServer, DbHandle db);
 int SetDatabaseTitle(ExecEnvironment* env, DbHandle db, const char* title);
 int SetDatabaseTitle(ExecEnvironment* env, const char* title);

@@ -49,6 +49,9 @@ int SetDatabaseTitle(ExecEnvironment* env, DbHandle db, const char* title) {
     notes.NoteClose(icon);
     return 0;
   }
+  // The title completes the database's creation. A mark that cannot be
+  // removed only lets a later creating run complete the database once more.
+  notes.ItemDelete(icon, CreationIncompleteItem);
   if (KeepsItsSignature(env, icon)) {
     status = notes.NoteSign(icon);
     if (StatusCode(status) != 0) {

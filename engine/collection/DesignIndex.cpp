@@ -1,3 +1,4 @@
+#include "engine/store/StoreStatus.h"
 #include "engine/collection/DesignIndex.h"
 
 #include <sqlite3.h>
@@ -35,7 +36,7 @@ DROP TABLE IF EXISTS design_state;
 )";
 
 NotesStatus Exec(store::Database& db, const char* sql) {
-  return sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : EngineErr::StoreIo;
+  return store::StatusOfResult(db.Handle(), sqlite3_exec(db.Handle(), sql, nullptr, nullptr, nullptr));
 }
 
 // The design collection's note, 0 when it has none.
@@ -62,7 +63,7 @@ NotesStatus Install(store::Database& db) {
 NotesStatus IndexNote(store::Database& db, NoteId id) {
   Statement remove(db.Handle(), "DELETE FROM design_keys WHERE note = ?");
   remove.Bind(1, int64_t(id));
-  if (remove.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (remove.Step() != SQLITE_DONE) return remove.Fault();
   store::StoredNote note;
   NotesStatus status = db.ReadNoteItems(id, "$TITLE", &note);
   if (StatusCode(status) == Err::NoteMissing) return 0;
@@ -72,14 +73,14 @@ NotesStatus IndexNote(store::Database& db, NoteId id) {
   for (const std::string& key : TitleKeys(title)) {
     Statement add(db.Handle(), "INSERT OR IGNORE INTO design_keys(key, note, class) VALUES(?, ?, ?)");
     add.Bind(1, FoldCase(key)).Bind(2, int64_t(id)).Bind(3, int64_t(note.Class));
-    if (add.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+    if (add.Step() != SQLITE_DONE) return add.Fault();
   }
   return 0;
 }
 
 NotesStatus ReadToken(store::Database& db, int64_t* out) {
   Statement token(db.Handle(), "SELECT token FROM design_state");
-  if (token.Step() != SQLITE_ROW) return EngineErr::StoreIo;
+  if (token.Step() != SQLITE_ROW) return token.Fault();
   *out = token.Int(0);
   return 0;
 }
@@ -110,7 +111,7 @@ NotesStatus ProcessQueue(store::Database& db, std::vector<NoteId>* changed) {
     Statement list(db.Handle(), "SELECT note FROM design_queue ORDER BY note");
     int rc;
     while ((rc = list.Step()) == SQLITE_ROW) changed->push_back(NoteId(list.Int(0)));
-    if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+    if (rc != SQLITE_DONE) return list.Fault();
   }
   if (changed->empty()) return 0;
   for (NoteId id : *changed) {
@@ -130,7 +131,7 @@ NotesStatus ReadRows(Statement& query, std::vector<DesignRow>* out) {
     row.Class = uint16_t(query.Int(2));
     out->push_back(std::move(row));
   }
-  return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+  return rc == SQLITE_DONE ? 0 : query.Fault();
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "engine/store/StoreStatus.h"
 #include "engine/dxl/DxlImporter.h"
 
 #include <sqlite3.h>
@@ -29,7 +30,7 @@ class ImportScope {
 
  private:
   NotesStatus Exec(const char* sql) {
-    return sqlite3_exec(Db_.Handle(), sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : EngineErr::StoreIo;
+    return store::StatusOfResult(Db_.Handle(), sqlite3_exec(Db_.Handle(), sql, nullptr, nullptr, nullptr));
   }
   store::Database& Db_;
   bool Nested_;

@@ -8,6 +8,7 @@
 #include "engine/EngineErrors.h"
 #include "engine/store/StoreSchema.h"
 #include "engine/store/StoreStatement.h"
+#include "engine/store/StoreStatus.h"
 
 namespace store {
 
@@ -93,7 +94,7 @@ NotesStatus CheckSchema(sqlite3* db, std::vector<std::string>* differences) {
   std::vector<SchemaObject> file;
   int rc = ReadObjects(db, &file);
   if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) return EngineErr::Corrupt;
-  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  if (rc != SQLITE_DONE) return StatusOfResult(db, rc);
   NotesStatus first = 0;
   auto note = [&](NotesStatus status, const std::string& line) {
     if (first == 0) first = status;

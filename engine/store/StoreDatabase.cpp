@@ -4,9 +4,11 @@
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "engine/store/SchemaCheck.h"
 #include "engine/store/StoreSchema.h"
 #include "engine/store/StoreStatement.h"
+#include "engine/store/StoreStatus.h"
 #include "engine/store/TimeDates.h"
 
 namespace store {
@@ -24,41 +27,112 @@ bool IsZeroUnid(const UniversalId& unid) {
 
 namespace {
 
+bool OnReadOnlyFileSystem(const std::string& file) {
+  struct statvfs fs;
+  return statvfs(file.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+
+// The URI of a file that nothing can change (it lies on a read-only file
+// system): SQLite then reads it without its shared-memory index, which
+// cannot be made there.
+std::string ImmutableUri(const std::string& file) {
+  std::string uri = "file:";
+  for (unsigned char c : file) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+      char hex[4];
+      snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 // A connection in SQLite's defensive mode with untrusted schema: no SQL can
 // corrupt the file on purpose, and no trigger or view may call a function
 // that has effects beyond its result. Nothing is read or written yet.
 NotesStatus OpenConnection(const std::string& file, int flags, sqlite3** out) {
-  // Savepoint and statement journals stay in memory up to 512 KiB (taken in
-  // one piece, so kept small): a small note's passed the default 64 KiB and
-  // made a temporary file each time. Only possible before SQLite's first use.
-  static const bool configured = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 512 << 10) == SQLITE_OK;
+  // Statement and savepoint journals stay in memory up to 124 KiB and are
+  // then written to a temporary file, so that a note of any size can be
+  // deleted, replaced and rolled back within the memory bound. The threshold
+  // is also the size of the one write that moves the journal to its file:
+  // the unix VFS writes at most 128 KiB - 1 bytes a call and took a larger
+  // one (512 KiB here before) for a full disk, so every delete of a note
+  // over about 490 KB failed. Only possible before SQLite's first use.
+  static const bool configured =
+      sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, Database::StatementJournalInMemory) == SQLITE_OK;
   (void)configured;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK ||
-      sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
-      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK) {
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  NotesStatus status = rc != SQLITE_OK ? StatusOfResult(db, rc) : 0;
+  if (status == 0 && (sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK ||
+                      sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK))
+    status = EngineErr::StoreFault;
+  if (status != 0) {
     sqlite3_close(db);
-    return EngineErr::StoreIo;
+    return status;
   }
+  // Other processes' writers are waited for from the first read on, the
+  // schema check's included, instead of an immediate "busy".
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_extended_result_codes(db, 1);
   *out = db;
   return 0;
 }
 
-// The settings every file is used with: WAL, foreign keys, synchronous
-// commits that survive the process dying, and a wait for other processes'
-// writers instead of an immediate "busy". Closes the connection on failure.
-NotesStatus ConfigureConnection(sqlite3* db) {
-  sqlite3_busy_timeout(db, 10000);
+// The settings every file is used with: WAL, foreign keys and synchronous
+// commits that survive the process dying. Closes the connection on failure.
+NotesStatus ConfigureConnection(sqlite3* db, bool reading) {
   // A page cache of 16 MiB (the default is 2 MiB) holds the notes and items
   // of a design of 100,000 notes, so that a search no longer reads the file.
-  const char* setup =
-      "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-16384;";
-  if (sqlite3_exec(db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
+  // Temporary files are files (never memory without a bound). A reading
+  // connection leaves the file's settings as they are.
+  const char* setup = reading ? "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;"
+                              : "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
+                                "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;";
+  int rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    NotesStatus status = StatusOfResult(db, rc);
     ForgetStatements(db);
     sqlite3_close(db);
-    return EngineErr::Corrupt;
+    return status;
   }
   return 0;
+}
+
+bool IsForeignSchema(NotesStatus status) {
+  status = StatusCode(status);
+  return status == EngineErr::ForeignTrigger || status == EngineErr::ForeignView ||
+         status == EngineErr::ForeignTable || status == EngineErr::ForeignIndex;
+}
+
+// A connection to an existing file, configured for use. Before anything else
+// runs on the file its schema is checked: a trigger, view or table that came
+// with it is refused, not run.
+NotesStatus Connect(const std::string& file, int flags, bool reading, sqlite3** out) {
+  sqlite3* db = nullptr;
+  NotesStatus status = OpenConnection(file, flags, &db);
+  if (status != 0) return status;
+  std::vector<std::string> differences;
+  status = CheckSchema(db, &differences);
+  if (status != 0) {
+    ForgetStatements(db);
+    sqlite3_close(db);
+    return status;
+  }
+  status = ConfigureConnection(db, reading);
+  if (status == 0) *out = db;
+  return status;
+}
+
+// The status of a failed call on a database file in directory, by its
+// error number; otherwise when it names no cause of its own.
+NotesStatus StatusOfFileError(int error, const std::string& directory, NotesStatus otherwise) {
+  if (error == EROFS || OnReadOnlyFileSystem(directory)) return EngineErr::ReadOnly;
+  if (error == ENOSPC || error == EDQUOT) return EngineErr::DiskFull;
+  if (error == EACCES || error == EPERM) return EngineErr::AccessDenied;
+  return otherwise;
 }
 
 std::vector<unsigned char> Bytes(const void* p, size_t n) {
@@ -82,13 +156,16 @@ bool SlotOfClass(uint16_t noteClass, uint16_t* slot, bool* always) {
 }  // namespace
 
 Database::~Database() {
-  if (InTransaction_) sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (InTransaction_ || Snapshot_) sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
   ForgetStatements(Db_);
   sqlite3_close(Db_);
+  // Only once SQLite has closed the file: closing a descriptor of a file
+  // drops every POSIX lock the process holds on it, SQLite's too.
+  if (RunLock_ >= 0) close(RunLock_);
 }
 
 NotesStatus Database::Exec(const char* sql) {
-  return sqlite3_exec(Db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : EngineErr::StoreIo;
+  return StatusOfResult(Db_, sqlite3_exec(Db_, sql, nullptr, nullptr, nullptr));
 }
 
 namespace {
@@ -124,26 +201,32 @@ NotesStatus Database::Create(const std::string& file, uint16_t build, std::uniqu
   // Made here, private to its owner, for SQLite to fill: its log and shared
   // memory files take the mode of the database file.
   int fd = open(making.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return EngineErr::StoreIo;
+  if (fd < 0) return StatusOfFileError(errno, file.substr(0, slash + 1), EngineErr::CannotOpen);
   bool made = fchmod(fd, 0600) == 0;
   made = close(fd) == 0 && made;
   sqlite3* raw = nullptr;
-  NotesStatus status = made ? OpenConnection(making, SQLITE_OPEN_READWRITE, &raw) : EngineErr::StoreIo;
-  if (status == 0) status = ConfigureConnection(raw);
+  NotesStatus status = made ? OpenConnection(making, SQLITE_OPEN_READWRITE, &raw) : EngineErr::CannotOpen;
+  if (status == 0) status = ConfigureConnection(raw, false);
   if (status != 0) {
     RemoveDatabaseFiles(making);
-    return status;
+    return StatusCode(status) == EngineErr::CannotOpen && OnReadOnlyFileSystem(file.substr(0, slash + 1))
+               ? EngineErr::ReadOnly
+               : status;
   }
   {
     std::unique_ptr<Database> db(new Database(raw, making));
     status = db->Begin();
-    if (status == 0 && (!CreateSchema(raw) || !SeedDatabase(*db, build))) status = EngineErr::StoreIo;
+    if (status == 0 && !CreateSchema(raw)) status = StatusOfResult(raw, sqlite3_errcode(raw));
+    if (status == 0 && !SeedDatabase(*db, build)) {
+      status = StatusOfResult(raw, sqlite3_errcode(raw));
+      if (status == 0) status = EngineErr::StoreFault;
+    }
     if (status == 0) status = db->Commit();
     // Closing the last connection moves the log into the file and removes it.
-    if (status == 0 && db->Exec("PRAGMA wal_checkpoint(TRUNCATE)") != 0) status = EngineErr::StoreIo;
+    if (status == 0) status = db->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
   }
   if (status == 0 && link(making.c_str(), file.c_str()) != 0) {
-    status = errno == EEXIST ? Err::FileExists : EngineErr::StoreIo;
+    status = errno == EEXIST ? Err::FileExists : StatusOfFileError(errno, file.substr(0, slash + 1), EngineErr::StoreIo);
   }
   RemoveDatabaseFiles(making);
   if (status != 0) return status;
@@ -151,29 +234,88 @@ NotesStatus Database::Create(const std::string& file, uint16_t build, std::uniqu
   return Open(file, out);
 }
 
-NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* out) {
+namespace {
+
+// The run lock: an open-file-description lock on one byte of the file far
+// beyond any page SQLite uses (its own locks are POSIX locks near 1 GiB), so
+// that the two never meet. Held from before SQLite opens the file until after
+// it has closed it. -1 and InUse when another process holds it past the wait.
+// A file that cannot be written goes without (SQLite refuses its writes), and
+// so does a file on a file system that has no such locks.
+NotesStatus TakeRunLock(const std::string& file, int waitMs, int* out) {
+  *out = -1;
+  int fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    // A file that cannot be written cannot be updated either: SQLite says so.
+    return errno == EROFS || errno == EACCES || errno == EPERM ? 0 : EngineErr::CannotOpen;
+  }
+  struct flock lock;
+  memset(&lock, 0, sizeof lock);
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(1) << 40;
+  lock.l_len = 1;
+  for (int waited = 0;; waited += 50) {
+    if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
+      *out = fd;
+      return 0;
+    }
+    if ((errno != EAGAIN && errno != EACCES) || waited >= waitMs) break;
+    usleep(50 * 1000);
+  }
+  int error = errno;
+  close(fd);
+  return error == EAGAIN || error == EACCES ? EngineErr::InUse : 0;
+}
+
+}  // namespace
+
+NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* out, Access access) {
   struct stat st;
   if (stat(file.c_str(), &st) != 0) return EngineErr::FileMissing;
   if (!S_ISREG(st.st_mode)) return EngineErr::Corrupt;
+  const bool reading = access == Access::Read;
+  int runLock = -1;
+  if (access == Access::Run) {
+    NotesStatus locked = TakeRunLock(file, RunLockWaitMs, &runLock);
+    if (locked != 0) return locked;
+  }
   sqlite3* raw = nullptr;
-  NotesStatus status = OpenConnection(file, SQLITE_OPEN_READWRITE, &raw);
-  if (status != 0) return status;
-  // Before anything else runs on the file: a trigger, view or table that
-  // came with it is refused, not run.
-  std::vector<std::string> differences;
-  status = CheckSchema(raw, &differences);
+  NotesStatus status = Connect(file, reading ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, reading, &raw);
+  std::unique_ptr<Database> db;
+  if (status == 0) {
+    db.reset(new Database(raw, file));
+    db->RunLock_ = runLock;
+    runLock = -1;
+    // A reader keeps one snapshot of the file from its open to its close.
+    if (reading) status = db->BeginSnapshot();
+  }
+  struct stat log;
+  const bool logHoldsPages = stat((file + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  if (status != 0 && reading && !logHoldsPages && OnReadOnlyFileSystem(file) && !IsForeignSchema(status)) {
+    // Nothing can change a file on a read-only file system, and the index
+    // of its log cannot be made there: read it as the immutable file it is
+    // (not when its log holds pages, which an immutable read would miss).
+    db.reset();
+    status = Connect(ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, true, &raw);
+    if (status == 0) {
+      db.reset(new Database(raw, file));
+      status = db->BeginSnapshot();
+    }
+  }
   if (status != 0) {
-    ForgetStatements(raw);
-    sqlite3_close(raw);
+    if (runLock >= 0) close(runLock);
+    if (status == EngineErr::StoreFault) status = EngineErr::Corrupt;
+    if (!reading && status == EngineErr::CannotOpen && OnReadOnlyFileSystem(file)) status = EngineErr::ReadOnly;
     return status;
   }
-  status = ConfigureConnection(raw);
-  if (status != 0) return status;
-  std::unique_ptr<Database> db(new Database(raw, file));
   std::vector<unsigned char> schema;
   bool present = false;
-  if (db->GetMeta("schema", &schema, &present) != 0 || !present || schema.size() != sizeof(int64_t))
-    return EngineErr::Corrupt;
+  status = db->GetMeta("schema", &schema, &present);
+  // Anything but the environment's own failures means the file is no
+  // database of this engine (a foreign file has no meta table).
+  if (status != 0) return IsEnvironmentStatus(status) ? status : EngineErr::Corrupt;
+  if (!present || schema.size() != sizeof(int64_t)) return EngineErr::Corrupt;
   int64_t version = 0;
   memcpy(&version, schema.data(), sizeof version);
   if (version != SchemaVersion) return EngineErr::Corrupt;
@@ -181,26 +323,46 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
   return 0;
 }
 
+NotesStatus Database::BeginSnapshot() {
+  NotesStatus status = Exec("BEGIN DEFERRED");
+  if (status != 0) return status;
+  Snapshot_ = true;
+  // The snapshot is fixed by the transaction's first read.
+  Statement first(Db_, "SELECT count(*) FROM sqlite_schema");
+  return first.Step() == SQLITE_ROW ? 0 : first.Fault();
+}
+
 NotesStatus Database::Begin() {
+  if (Snapshot_) return EngineErr::ReadOnly;
   if (InTransaction_) return EngineErr::TransactionOpen;
-  if (Exec("BEGIN IMMEDIATE") != 0) return EngineErr::StoreIo;
+  CommitFailed_ = false;
+  NotesStatus status = Exec("BEGIN IMMEDIATE");
+  if (status != 0) return status;
   InTransaction_ = true;
   return 0;
 }
 
 NotesStatus Database::Commit() {
   if (!InTransaction_) return EngineErr::NoTransaction;
-  if (Exec("COMMIT") != 0) {
-    Exec("ROLLBACK");
+  NotesStatus status = Exec("COMMIT");
+  if (status != 0) {
+    // Nothing of the transaction is kept (SQLite may have rolled it back
+    // itself); a Rollback that follows has done its work and succeeds.
+    if (!sqlite3_get_autocommit(Db_)) Exec("ROLLBACK");
     InTransaction_ = false;
-    return EngineErr::StoreIo;
+    CommitFailed_ = true;
+    return status;
   }
   InTransaction_ = false;
   return 0;
 }
 
 NotesStatus Database::Rollback() {
-  if (!InTransaction_) return EngineErr::NoTransaction;
+  if (!InTransaction_) {
+    if (!CommitFailed_) return EngineErr::NoTransaction;
+    CommitFailed_ = false;
+    return 0;
+  }
   InTransaction_ = false;
   return Exec("ROLLBACK");
 }
@@ -263,12 +425,12 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
     } else {
       Statement value(Db_, "SELECT value FROM items WHERE note = ? AND ord = ?");
       value.Bind(1, static_cast<int64_t>(id)).Bind(2, items.Int(3));
-      if (value.Step() != SQLITE_ROW) return EngineErr::StoreIo;
+      if (value.Step() != SQLITE_ROW) return value.Fault();
       item.Value = value.Blob(0);
     }
     result.Items.push_back(std::move(item));
   }
-  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  if (rc != SQLITE_DONE) return items.Fault();
   *out = std::move(result);
   *omitted = left;
   return 0;
@@ -279,7 +441,7 @@ NotesStatus Database::ReadNoteWith(NoteId id, const char* itemsSql, const std::s
   note.Bind(1, static_cast<int64_t>(id));
   int rc = note.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
-  if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  if (rc != SQLITE_ROW) return note.Fault();
   StoredNote result;
   result.Id = id;
   std::vector<unsigned char> unid = note.Blob(0);
@@ -296,7 +458,7 @@ NotesStatus Database::ReadNoteWith(NoteId id, const char* itemsSql, const std::s
     while ((rc = items.Step()) == SQLITE_ROW)
       result.Items.push_back({items.Text(0), static_cast<uint16_t>(items.Int(1)),
                               static_cast<uint16_t>(items.Int(2)), items.Blob(3)});
-    if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+    if (rc != SQLITE_DONE) return items.Fault();
   }
   *out = std::move(result);
   return 0;
@@ -326,7 +488,7 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
     Statement next(Db_,
                    "SELECT max(coalesce((SELECT max(id) FROM notes), 0), "
                    "coalesce((SELECT value FROM meta WHERE key = 'last_note_id'), 0)) + 4");
-    if (next.Step() != SQLITE_ROW) return EngineErr::StoreIo;
+    if (next.Step() != SQLITE_ROW) return next.Fault();
     NoteId id = static_cast<NoteId>(next.Int(0));
     if (id >= 0xFFFF0000u) return EngineErr::NoteIdsUsedUp;
     // Updated in place: a replaced row would also rewrite the key's index page.
@@ -334,10 +496,10 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
                    "INSERT INTO meta(key, value) VALUES('last_note_id', ?) "
                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     keep.Bind(1, static_cast<int64_t>(id));
-    if (keep.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+    if (keep.Step() != SQLITE_DONE) return keep.Fault();
     if (IsZeroUnid(written.Unid) &&
         RAND_bytes(reinterpret_cast<unsigned char*>(&written.Unid), sizeof(UniversalId)) != 1)
-      return EngineErr::StoreIo;
+      return EngineErr::StoreFault;
     written.Id = id;
   }
   NoteId holder = 0;
@@ -351,7 +513,7 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
     taken.Bind(1, static_cast<int64_t>(written.Id));
     int rc = taken.Step();
     if (rc == SQLITE_ROW) return EngineErr::NoteIdTaken;
-    if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+    if (rc != SQLITE_DONE) return taken.Fault();
   }
 
   Statement upsert(Db_,
@@ -364,7 +526,7 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
       .Bind(4, TimeOrdinal(written.SequenceTime))
       .Bind(5, static_cast<int64_t>(written.Class))
       .Bind(6, TimeOrdinal(written.Modified));
-  if (upsert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (upsert.Step() != SQLITE_DONE) return upsert.Fault();
   uint16_t slot = 0;
   bool always = false;
   if (SlotOfClass(written.Class, &slot, &always)) {
@@ -383,7 +545,7 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
 NotesStatus Database::ClearItems(NoteId id) {
   Statement clear(Db_, "DELETE FROM items WHERE note = ?");
   clear.Bind(1, static_cast<int64_t>(id));
-  return clear.Step() == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+  return clear.Step() == SQLITE_DONE ? 0 : clear.Fault();
 }
 
 NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<StoredItem>& items) {
@@ -398,7 +560,7 @@ NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<
         .Bind(4, static_cast<int64_t>(item.Type))
         .Bind(5, static_cast<int64_t>(item.Flags))
         .BindUnchanged(6, item.Value.data(), item.Value.size());
-    if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+    if (insert.Step() != SQLITE_DONE) return insert.Fault();
   }
   return scope.Commit();
 }
@@ -412,7 +574,7 @@ NotesStatus Database::SetUnid(NoteId id, const UniversalId& unid) {
   if (StatusCode(found) != Err::NoteMissing) return found;
   Statement change(Db_, "UPDATE notes SET unid = ? WHERE id = ?");
   change.Bind(1, &unid, sizeof(UniversalId)).Bind(2, static_cast<int64_t>(id));
-  if (change.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (change.Step() != SQLITE_DONE) return change.Fault();
   if (sqlite3_changes(Db_) == 0) return Err::NoteMissing;
   return scope.Commit();
 }
@@ -424,7 +586,7 @@ NotesStatus Database::MoveItems(NoteId from, NoteId to) {
   if (status != 0) return status;
   Statement move(Db_, "UPDATE items SET note = ? WHERE note = ?");
   move.Bind(1, static_cast<int64_t>(to)).Bind(2, static_cast<int64_t>(from));
-  if (move.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (move.Step() != SQLITE_DONE) return move.Fault();
   return scope.Commit();
 }
 
@@ -433,7 +595,7 @@ NotesStatus Database::DeleteNote(NoteId id) {
   if (scope.Status() != 0) return scope.Status();
   Statement del(Db_, "DELETE FROM notes WHERE id = ?");
   del.Bind(1, static_cast<int64_t>(id));
-  if (del.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (del.Step() != SQLITE_DONE) return del.Fault();
   if (sqlite3_changes(Db_) == 0) return Err::NoteMissing;
   return scope.Commit();
 }
@@ -452,7 +614,7 @@ NotesStatus Database::ListNotes(uint16_t classMask, std::vector<NoteSummary>* ou
     s.Modified = TimeFromOrdinal(list.Int(3));
     out->push_back(s);
   }
-  return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+  return rc == SQLITE_DONE ? 0 : list.Fault();
 }
 
 NotesStatus Database::FindByUnid(const UniversalId& unid, NoteId* out) {
@@ -460,7 +622,7 @@ NotesStatus Database::FindByUnid(const UniversalId& unid, NoteId* out) {
   find.Bind(1, &unid, sizeof unid);
   int rc = find.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
-  if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  if (rc != SQLITE_ROW) return find.Fault();
   *out = static_cast<NoteId>(find.Int(0));
   return 0;
 }
@@ -470,7 +632,7 @@ NotesStatus Database::SpecialNote(uint16_t slot, NoteId* out) {
   find.Bind(1, static_cast<int64_t>(slot));
   int rc = find.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
-  if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  if (rc != SQLITE_ROW) return find.Fault();
   *out = static_cast<NoteId>(find.Int(0));
   return 0;
 }
@@ -482,10 +644,10 @@ NotesStatus Database::SetSpecialNote(uint16_t slot, NoteId id) {
   exists.Bind(1, static_cast<int64_t>(id));
   int rc = exists.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
-  if (rc != SQLITE_ROW) return EngineErr::StoreIo;
+  if (rc != SQLITE_ROW) return exists.Fault();
   Statement set(Db_, "INSERT OR REPLACE INTO special(slot, note) VALUES(?, ?)");
   set.Bind(1, static_cast<int64_t>(slot)).Bind(2, static_cast<int64_t>(id));
-  if (set.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (set.Step() != SQLITE_DONE) return set.Fault();
   return scope.Commit();
 }
 
@@ -495,7 +657,7 @@ NotesStatus Database::SpecialNotes(std::map<uint16_t, NoteId>* out) {
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW)
     (*out)[static_cast<uint16_t>(list.Int(0))] = static_cast<NoteId>(list.Int(1));
-  return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+  return rc == SQLITE_DONE ? 0 : list.Fault();
 }
 
 NotesStatus Database::GetMeta(const std::string& key, std::vector<unsigned char>* out, bool* present) {
@@ -504,7 +666,7 @@ NotesStatus Database::GetMeta(const std::string& key, std::vector<unsigned char>
   int rc = get.Step();
   *present = rc == SQLITE_ROW;
   if (rc == SQLITE_ROW) *out = get.Blob(0);
-  return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : get.Fault();
 }
 
 NotesStatus Database::SetMeta(const std::string& key, const std::vector<unsigned char>& value) {
@@ -512,7 +674,7 @@ NotesStatus Database::SetMeta(const std::string& key, const std::vector<unsigned
   if (scope.Status() != 0) return scope.Status();
   Statement set(Db_, "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
   set.Bind(1, key).Bind(2, value.data(), value.size());
-  if (set.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (set.Step() != SQLITE_DONE) return set.Fault();
   return scope.Commit();
 }
 
@@ -566,13 +728,13 @@ NotesStatus Database::ReadAcl(std::vector<AclEntry>* out) {
     e.IsDefault = list.Int(4) != 0;
     out->push_back(e);
   }
-  return rc == SQLITE_DONE ? 0 : EngineErr::StoreIo;
+  return rc == SQLITE_DONE ? 0 : list.Fault();
 }
 
 NotesStatus Database::WriteAcl(const std::vector<AclEntry>& entries) {
   WriteScope scope(*this);
   if (scope.Status() != 0) return scope.Status();
-  if (Exec("DELETE FROM acl") != 0) return EngineErr::StoreIo;
+  if (NotesStatus cleared = Exec("DELETE FROM acl"); cleared != 0) return cleared;
   int64_t ord = 0;
   for (const AclEntry& e : entries) {
     Statement insert(Db_, "INSERT INTO acl(ord, name, level, flags, privileges, is_default) VALUES(?,?,?,?,?,?)");
@@ -582,7 +744,7 @@ NotesStatus Database::WriteAcl(const std::vector<AclEntry>& entries) {
         .Bind(4, static_cast<int64_t>(e.Flags))
         .Bind(5, e.Privileges.data(), e.Privileges.size())
         .Bind(6, static_cast<int64_t>(e.IsDefault ? 1 : 0));
-    if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+    if (insert.Step() != SQLITE_DONE) return insert.Fault();
   }
   return scope.Commit();
 }
@@ -636,15 +798,15 @@ NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
     std::string line = integrity.Text(0);
     if (line != "ok") problems->push_back("integrity: " + line);
   }
-  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  if (rc != SQLITE_DONE) return integrity.Fault();
   Statement keys(Db_, "PRAGMA foreign_key_check");
   while ((rc = keys.Step()) == SQLITE_ROW)
     problems->push_back("foreign key: row " + std::to_string(keys.Int(1)) + " of table " + keys.Text(0) +
                         " refers to a missing row of " + keys.Text(2));
-  if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  if (rc != SQLITE_DONE) return keys.Fault();
   std::vector<unsigned char> schema;
   bool present = false;
-  if (GetMeta("schema", &schema, &present) != 0) return EngineErr::StoreIo;
+  if (NotesStatus read = GetMeta("schema", &schema, &present); read != 0) return read;
   int64_t version = 0;
   if (present && schema.size() == sizeof version) memcpy(&version, schema.data(), sizeof version);
   if (version != SchemaVersion) problems->push_back("schema: version " + std::to_string(version) + " is not " +
@@ -652,7 +814,7 @@ NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
   const char* records[] = {"replica", "info", "version", "build"};
   for (const char* key : records) {
     std::vector<unsigned char> bytes;
-    if (GetMeta(key, &bytes, &present) != 0) return EngineErr::StoreIo;
+    if (NotesStatus read = GetMeta(key, &bytes, &present); read != 0) return read;
     if (!present) problems->push_back(std::string("record: '") + key + "' is missing");
   }
   return 0;

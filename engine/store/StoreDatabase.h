@@ -28,17 +28,31 @@ class Database {
   // ID, the given build number, the icon note and the design collection
   // note. Err::FileExists when the file is there already.
   static NotesStatus Create(const std::string& file, uint16_t build, std::unique_ptr<Database>* out);
+  // How a file is opened. Write: read and write. Run: the same, holding the
+  // file's run lock while open, so that no other process's run (or writing
+  // command) works on it at the same time; a lock another process holds is
+  // waited for up to RunLockWaitMs, then the open fails with EngineErr::InUse.
+  // Read: read-only, every read of the handle's life in one snapshot of the
+  // file taken at the open (also on a read-only file system).
+  enum class Access { Write, Run, Read };
+  static constexpr int RunLockWaitMs = 3000;
+  // Statement journals in memory up to this size, in a temporary file beyond.
+  static constexpr int StatementJournalInMemory = 124 << 10;
   // Opens an existing file; EngineErr::FileMissing when absent,
-  // EngineErr::Corrupt when it is not a database of this engine, and the
-  // status of store::CheckSchema when its schema is not exactly the
-  // engine's (a trigger, view, table or index from elsewhere).
-  static NotesStatus Open(const std::string& file, std::unique_ptr<Database>* out);
+  // EngineErr::Corrupt when it is not a database of this engine, the status
+  // of store::CheckSchema when its schema is not exactly the engine's (a
+  // trigger, view, table or index from elsewhere), and for a failure of the
+  // file system its own status (engine/store/StoreStatus.h).
+  static NotesStatus Open(const std::string& file, std::unique_ptr<Database>* out, Access access = Access::Write);
+  bool ReadOnly() const { return Snapshot_; }
 
   const std::string& File() const { return File_; }
   // The connection, for families that keep tables of their own in the file.
   sqlite3* Handle() const { return Db_; }
 
-  // ---- transactions: one at a time; Begin while one is open fails ----
+  // ---- transactions: one at a time; Begin while one is open fails. A
+  // Commit that fails ends the transaction keeping nothing of it; the one
+  // Rollback that may follow it then has nothing left to do and succeeds ----
   NotesStatus Begin();
   NotesStatus Commit();
   NotesStatus Rollback();
@@ -121,12 +135,17 @@ class Database {
   friend class WriteScope;
   Database(sqlite3* db, std::string file) : Db_(db), File_(std::move(file)) {}
   NotesStatus Exec(const char* sql);
+  // Starts the read transaction that holds a reader's snapshot.
+  NotesStatus BeginSnapshot();
   // The header, and the items that the statement (note ID bound first) selects.
   NotesStatus ReadNoteWith(NoteId id, const char* itemsSql, const std::string* name, StoredNote* out);
 
   sqlite3* Db_;
   std::string File_;
   bool InTransaction_ = false;
+  bool CommitFailed_ = false;  // the last transaction ended in a failed Commit, not yet followed by Rollback
+  bool Snapshot_ = false;  // a reader's read transaction is open
+  int RunLock_ = -1;       // the descriptor holding the run lock, or -1
 };
 
 // A write's transaction: joins the one Begin opened, or runs its own that

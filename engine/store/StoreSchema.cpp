@@ -117,6 +117,9 @@ bool SeedDatabase(Database& db, uint16_t build) {
   StoredNote icon;
   icon.Class = 0x0010;
   icon.Items.push_back({"IconBitmap", 0x0001, 0x0004, DefaultIconBitmap()});
+  // Born incomplete, in the same transaction as the file: its creator's
+  // title step removes the mark (platform/NotesTypes.h).
+  icon.Items.push_back({CreationIncompleteItem, 0x0500, 0x0004, TextBytes("1")});
   if (db.WriteNote(&icon) != 0 || db.SetSpecialNote(0x0010, icon.Id) != 0) return false;
 
   // The design collection selects every design note, sorted by title.

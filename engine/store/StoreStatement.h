@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/store/StoreStatus.h"
+
 namespace store {
 
 class Statement {
@@ -40,7 +42,17 @@ class Statement {
     return *this;
   }
   // SQLITE_ROW, SQLITE_DONE, or an error code (also when a bind failed).
-  int Step() { return Ok_ ? sqlite3_step(Stmt_) : SQLITE_ERROR; }
+  int Step() {
+    Rc_ = Ok_ ? sqlite3_step(Stmt_) : SQLITE_ERROR;
+    return Rc_;
+  }
+  // The status naming the cause of the last Step's failure (or of a failed
+  // prepare or bind); for a Step that gave a row or the end where the caller
+  // wanted the other, the store's fault.
+  NotesStatus Fault() const {
+    NotesStatus status = StatusOfResult(Db_, Rc_);
+    return status != 0 ? status : StatusOfResult(nullptr, SQLITE_INTERNAL);
+  }
   int64_t Int(int column) { return sqlite3_column_int64(Stmt_, column); }
   std::string Text(int column) {
     const unsigned char* t = sqlite3_column_text(Stmt_, column);
@@ -59,6 +71,7 @@ class Statement {
   std::string Sql_;
   sqlite3_stmt* Stmt_ = nullptr;
   bool Ok_ = false;
+  int Rc_ = SQLITE_OK;
 };
 
 // Finalises the statements kept for a connection; called before it closes.

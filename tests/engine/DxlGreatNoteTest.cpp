@@ -119,6 +119,7 @@ TEST_F(DxlGreatNoteTest, AnErrorAfterTheFirstPartStoresNothing) {
 
 // A part may be stored while the parser reads on; a part the store refuses
 // must still end the import there, whatever the input does after it.
+// A trigger's RAISE(ABORT) is a constraint of the tables: the store names it so (EngineErr::Refused).
 TEST_F(DxlGreatNoteTest, APartTheStoreRefusesEndsTheImportWhereItWasGiven) {
   ASSERT_EQ(sqlite3_exec(Store().Handle(),
                          "CREATE TEMP TRIGGER refuse_big2 BEFORE INSERT ON main.items WHEN NEW.name = 'Big2' "
@@ -127,7 +128,7 @@ TEST_F(DxlGreatNoteTest, APartTheStoreRefusesEndsTheImportWhereItWasGiven) {
             SQLITE_OK);
   char failure[160];
   snprintf(failure, sizeof failure, "Error at line 2, column 1: the <form> note could not be stored (status 0x%04X)",
-           unsigned(EngineErr::StoreIo));
+           unsigned(EngineErr::Refused));
   const struct {
     const char* Label;
     std::string Text;
@@ -139,7 +140,7 @@ TEST_F(DxlGreatNoteTest, APartTheStoreRefusesEndsTheImportWhereItWasGiven) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Label);
-    EXPECT_EQ(StatusCode(Import(c.Text)), EngineErr::StoreIo);
+    EXPECT_EQ(StatusCode(Import(c.Text)), EngineErr::Refused);
     EXPECT_EQ(LogLines(), (std::vector<std::string>{failure, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}));
     EXPECT_TRUE(ImportedNotes().empty());
   }

@@ -75,7 +75,8 @@ bool ReadDesignSnapshot(const std::string& file, DesignSnapshot* out, std::strin
       std::vector<store::StoredItem> items;
       for (store::StoredItem& item : note.Items) {
         // The title is the database's, which a run that fails to set it still ends well without.
-        bool title = key == "icon" && item.Name == "$TITLE";
+        // So is the mark of an incomplete creation, which the title step removes.
+        bool title = key == "icon" && (item.Name == "$TITLE" || item.Name == CreationIncompleteItem);
         if (VaryingItems.count(item.Name) == 0 && !title) items.push_back(std::move(item));
       }
       if (!out->Notes.emplace(key, std::move(items)).second) out->Duplicates.push_back(key);

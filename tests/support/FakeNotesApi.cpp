@@ -198,8 +198,25 @@ FakeDatabase* FakeNotesApi::Open(DbHandle db) {
 
 NotesStatus FakeNotesApi::DbCreate(const char* path, uint16_t, bool, uint16_t, uint8_t, int64_t) {
   if (Databases.count(path) != 0) return Err::FileExists;
-  Databases[path];
+  Databases[path].CreationIncomplete = true;
   return 0;
+}
+
+NotesStatus FakeNotesApi::NoteOpen(DbHandle db, NoteId id, uint16_t, NoteHandle* out) {
+  auto open = OpenDbs_.find(db);
+  if (open == OpenDbs_.end()) return InvalidHandle;
+  if (id != SpecialNote::Icon) return Unsupported;
+  OpenIcons_[NextBlock_] = open->second;
+  *out = NextBlock_++;
+  return 0;
+}
+
+NotesStatus FakeNotesApi::NoteClose(NoteHandle note) { return OpenIcons_.erase(note) == 1 ? 0 : Unsupported; }
+
+NotesStatus FakeNotesApi::ItemInfo(NoteHandle note, const char* name, BlockId*, uint16_t*, BlockId*, uint32_t*) {
+  auto icon = OpenIcons_.find(note);
+  if (icon == OpenIcons_.end()) return Unsupported;
+  return std::string(name) == CreationIncompleteItem && Databases[icon->second].CreationIncomplete ? 0 : Unsupported;
 }
 
 NotesStatus FakeNotesApi::DbOpen(const char* path, DbHandle* out) {

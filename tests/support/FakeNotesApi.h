@@ -23,6 +23,10 @@ struct FakeDatabase {
   uint16_t Build = 0;
   std::vector<FakeAclEntry> Acl;
   char Info[128] = {};
+  // Its icon note carries the mark of a creation that has not completed
+  // (a database DbCreate makes does); the icon note is the one note the
+  // fake opens, and it reads only that item.
+  bool CreationIncomplete = false;
 };
 
 class FakeNotesApi : public NotesApi {
@@ -102,11 +106,11 @@ class FakeNotesApi : public NotesApi {
   NotesStatus AclStore(DbHandle db, MemHandle acl, uint32_t a, uint32_t b) override;
 
   NotesStatus NoteCreate(DbHandle, NoteHandle*) override { return Unsupported; }
-  NotesStatus NoteOpen(DbHandle, NoteId, uint16_t, NoteHandle*) override { return Unsupported; }
+  NotesStatus NoteOpen(DbHandle db, NoteId id, uint16_t flags, NoteHandle* out) override;
   void NoteGetInfo(NoteHandle, NoteField, void*) override {}
   void NoteSetInfo(NoteHandle, NoteField, const void*) override {}
   NotesStatus NoteUpdate(NoteHandle, uint16_t) override { return Unsupported; }
-  NotesStatus NoteClose(NoteHandle) override { return Unsupported; }
+  NotesStatus NoteClose(NoteHandle note) override;
   NotesStatus NoteDelete(DbHandle, NoteId, uint16_t) override { return Unsupported; }
   NotesStatus NoteSign(NoteHandle) override { return Unsupported; }
   NotesStatus ItemSetText(NoteHandle, const char*, const char*, uint16_t) override { return Unsupported; }
@@ -114,9 +118,8 @@ class FakeNotesApi : public NotesApi {
     return Unsupported;
   }
   NotesStatus ItemDelete(NoteHandle, const char*) override { return Unsupported; }
-  NotesStatus ItemInfo(NoteHandle, const char*, BlockId*, uint16_t*, BlockId*, uint32_t*) override {
-    return Unsupported;
-  }
+  NotesStatus ItemInfo(NoteHandle note, const char* name, BlockId* item, uint16_t* type, BlockId* value,
+                       uint32_t* length) override;
   void* BlockLock(BlockId) override { return nullptr; }
   void BlockUnlock(BlockId) override {}
   NotesStatus ItemCopy(NoteHandle, BlockId) override { return Unsupported; }
@@ -181,6 +184,7 @@ class FakeNotesApi : public NotesApi {
 
   std::map<MemHandle, std::vector<unsigned char>> Blocks_;
   std::map<DbHandle, std::string> OpenDbs_;
+  std::map<NoteHandle, std::string> OpenIcons_;  // by the path of their database
   std::map<MemHandle, std::vector<FakeAclEntry>> Acls_;
   MemHandle NextBlock_ = 1;
   uint32_t Clock_ = 0;

@@ -32,7 +32,7 @@ int AclCommand(Engine& engine, int argc, char** argv) {
     fprintf(stderr, "usage: tesseldb acl DB [--server NAME] [--json]\n");
     return 2;
   }
-  DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
+  DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
   std::vector<store::AclEntry> entries;
   NotesStatus status = engine.DbStore(db)->ReadAcl(&entries);

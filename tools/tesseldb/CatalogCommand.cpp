@@ -111,7 +111,8 @@ std::string NetPath(Engine& engine, const CatalogTarget& target, const std::stri
 
 bool ReadEntry(Engine& engine, const CatalogTarget& target, const std::string& file, CatalogEntry* out) {
   DbHandle db = 0;
-  NotesStatus status = engine.DbOpenAsAdministrator(NetPath(engine, target, file).c_str(), &db);
+  // Read only: a run working on the database does not stand in the way.
+  NotesStatus status = engine.DbOpenForReading(NetPath(engine, target, file).c_str(), &db);
   TimeDate replica{};
   char info[128] = {};
   if (status == 0) status = engine.DbStore(db)->ReplicaId(&replica);
@@ -233,6 +234,7 @@ int CatalogCommand(Engine& engine, int argc, char** argv) {
   if (!ResolveTarget(engine, args.Positional[0], &target)) return 1;
   std::string catalogPath = NetPath(engine, target, CatalogFile);
   NotesStatus status = engine.DbCreate(catalogPath.c_str(), 0xFF01, false, 0x0804, 0, 0);
+  if (status == 0) status = MarkCreationComplete(engine, catalogPath.c_str());
   if (status != 0 && StatusCode(status) != Err::FileExists) {
     PrintStatusError(engine, catalogPath.c_str(), status);
     return 1;

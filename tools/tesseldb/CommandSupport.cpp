@@ -50,16 +50,44 @@ bool CommandTarget(Engine& engine, const std::string& path, const std::string& s
   return true;
 }
 
-DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server) {
+namespace {
+
+DbHandle OpenWith(Engine& engine, const std::string& path, const std::string& server, bool reading) {
   std::string target;
   if (!CommandTarget(engine, path, server, &target)) return 0;
   DbHandle db = 0;
-  NotesStatus status = engine.DbOpenAsAdministrator(target.c_str(), &db);
+  NotesStatus status = reading ? engine.DbOpenForReading(target.c_str(), &db)
+                               : engine.DbOpenAsAdministrator(target.c_str(), &db);
   if (status != 0) {
     PrintStatusError(engine, target.c_str(), status);
     return 0;
   }
   return db;
+}
+
+}  // namespace
+
+DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server) {
+  return OpenWith(engine, path, server, false);
+}
+
+DbHandle OpenForReading(Engine& engine, const std::string& path, const std::string& server) {
+  return OpenWith(engine, path, server, true);
+}
+
+NotesStatus MarkCreationComplete(Engine& engine, const char* path) {
+  DbHandle db = 0;
+  NotesStatus status = engine.DbOpenAsAdministrator(path, &db);
+  if (status != 0) return status;
+  NoteHandle icon = 0;
+  status = engine.NoteOpen(db, SpecialNote::Icon, 0, &icon);
+  if (status == 0) {
+    if (engine.ItemDelete(icon, CreationIncompleteItem) == 0) status = engine.NoteUpdate(icon, 1);
+    NotesStatus closed = engine.NoteClose(icon);
+    if (status == 0) status = closed;
+  }
+  NotesStatus closed = engine.DbClose(db);
+  return status != 0 ? status : closed;
 }
 
 void PrintStatusError(Engine& engine, const char* what, NotesStatus status) {

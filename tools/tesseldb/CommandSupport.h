@@ -39,6 +39,15 @@ bool CommandTarget(Engine& engine, const std::string& path, const std::string& s
 // administrator: a server's fixup states do not stand in the way. Prints the
 // failure and returns 0.
 DbHandle OpenForCommand(Engine& engine, const std::string& path, const std::string& server);
+// The same for a command that only reads: the database is opened read-only
+// (it may lie on a read-only file system, and a run working on it does not
+// stand in the way) and the command reads one snapshot of it from start to end.
+DbHandle OpenForReading(Engine& engine, const std::string& path, const std::string& server);
+
+// Removes the mark a new database is born with (CreationIncompleteItem): a
+// database tesseldb made is complete once made, and no creating run of
+// tesseld may take it for one of its own that did not complete.
+NotesStatus MarkCreationComplete(Engine& engine, const char* path);
 
 // "tesseldb: <what>: <status text> (0x%04X)" on stderr.
 void PrintStatusError(Engine& engine, const char* what, NotesStatus status);

@@ -107,7 +107,7 @@ int InfoCommand(Engine& engine, int argc, char** argv) {
     fprintf(stderr, "usage: tesseldb info DB [--server NAME] [--json]\n");
     return 2;
   }
-  DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
+  DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
   DatabaseFacts facts;
   NotesStatus status = Gather(engine, db, &facts);

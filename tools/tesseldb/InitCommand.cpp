@@ -91,6 +91,7 @@ int InitCommand(Engine& engine, int argc, char** argv) {
   printf("Data directory: %s\n", engine.DataDirectory().c_str());
   if (!WriteIdentity(engine, args)) return 1;
   NotesStatus status = engine.DbCreate(AddressBook, 0xFF01, false, 0x0804, 0, 0);
+  if (status == 0) status = MarkCreationComplete(engine, AddressBook);
   if (status == 0) {
     printf("Created %s\n", AddressBook);
   } else if (StatusCode(status) == Err::FileExists) {

@@ -53,7 +53,7 @@ int NotesCommand(Engine& engine, int argc, char** argv) {
     fprintf(stderr, "usage: tesseldb notes DB [--server NAME] [--json]\n");
     return 2;
   }
-  DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
+  DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
   std::vector<store::StoredNote> notes;
   NotesStatus status = ReadAll(*engine.DbStore(db), &notes);

@@ -66,7 +66,7 @@ int ShowCommand(Engine& engine, int argc, char** argv) {
     fprintf(stderr, "usage: tesseldb show DB NOTEID [--server NAME] [--json]\n");
     return 2;
   }
-  DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
+  DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
   store::StoredNote note;
   NotesStatus status = ReadNote(*engine.DbStore(db), id, &note);

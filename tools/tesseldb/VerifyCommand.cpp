@@ -74,7 +74,7 @@ int VerifyCommand(Engine& engine, int argc, char** argv) {
     fprintf(stderr, "usage: tesseldb verify DB [--server NAME]\n");
     return 2;
   }
-  DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
+  DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return ReportSchema(engine, args);
   Findings findings;
   NotesStatus status = Verify(engine, *engine.DbStore(db), &findings);

@@ -119,7 +119,6 @@ TEST_F(ElementUpdateTest, TraceShowsBothSearchesAndTheNewNote) {
                     std::to_string(before) + " docs.",
                 "KVR7004I: Loading resource source '" + url + "' of type 2.",
                 "KVR7054I: Resource source '" + url + "' has been prepared for loading On Demand.",
-                "KVR5568I: Design Element 'Main' completed import process.",
                 "KVR5630T: Translated element name from source 'Main' to LMBCS 'Main'. (24)",
                 "KVR5633T: Design collection contains " + std::to_string(before + 1) + " documents. (24)",
                 "KVR5622T: Found 1 partial matches in design collection. (24)",
@@ -128,6 +127,8 @@ TEST_F(ElementUpdateTest, TraceShowsBothSearchesAndTheNewNote) {
                 "KVR5631T: Design element has title 'Main'. (24)",
                 "KVR5619T: Found design note " + id + " that matched search for 'Main'. (24)",
                 "KVR5564T: Check for newly imported Design Element 'Main' found Note ID: " + id + ". (24)",
+                // Only once the element's update is committed.
+                "KVR5568I: Design Element 'Main' completed import process.",
             }));
 }
 
@@ -335,17 +336,15 @@ TEST_F(ElementUpdateTest, FailuresAfterTheImportRollItBack) {
     std::string Dxl;
     Lines Expected;
   };
+  // KVR5568I, the element's completion, follows only a commit: none of these logs it.
   const std::vector<Case> cases = {
       {"the new note is not found", "", NotesOp::Count, FormDxl("Other", "new"),
-       {"KVR5568I: Design Element 'Main' completed import process.", "<not found>",
-        "KVR5561E: Unable to find newly imported Design Element 'Main'."}},
+       {"<not found>", "KVR5561E: Unable to find newly imported Design Element 'Main'."}},
       {"signing fails", " SIGN=\"1\"", NotesOp::NoteSign, FormDxl("Main", "new"),
-       {"KVR5568I: Design Element 'Main' completed import process.",
-        "KVR5563E: Failed to 'sign' Design Element 'Main' with NoteID <new>.", Bed.StatusLine(failure),
+       {"KVR5563E: Failed to 'sign' Design Element 'Main' with NoteID <new>.", Bed.StatusLine(failure),
         "KVR5546W: Post-processing failed for Design Element 'Main'."}},
       {"the commit fails", "", NotesOp::TransactionCommit, FormDxl("Main", "new"),
-       {"KVR5568I: Design Element 'Main' completed import process.",
-        "KVR5581E: Unable to commit the update of Design Element 'Main' to the repository.",
+       {"KVR5581E: Unable to commit the update of Design Element 'Main' to the repository.",
         Bed.StatusLine(failure)}},
   };
   Bed.Settings.UpdateDesign = 1;

@@ -117,6 +117,21 @@ TEST_F(DatabaseCreateTest, ExistingDatabaseIsRefusedUnlessReuseIsAllowed) {
   EXPECT_EQ(Fakes.Notes.Databases["apps/old.nsf"].Acl, (Acl{{"Someone", 6, 0}}));
 }
 
+// A database whose creating run did not complete carries the mark; the
+// same command completes it, from its default ACL on.
+TEST_F(DatabaseCreateTest, DatabaseLeftIncompleteByItsCreatingRunIsCompleted) {
+  Fakes.Notes.Databases["apps/half.nsf"].Acl = {{"Someone", 6, 0}};
+  Fakes.Notes.Databases["apps/half.nsf"].CreationIncomplete = true;
+  Start();
+  DbHandle db = 0;
+  EXPECT_EQ(Create("Local", "apps/half.nsf", &db),
+            Lines{"KVR0151W: Database 'apps/half.nsf' on 'Local' was left incomplete by the run that created it; this "
+                  "run completes it."});
+  EXPECT_NE(db, 0u);
+  EXPECT_EQ(Fakes.Notes.Databases["apps/half.nsf"].Acl.size(), 5u);
+  EXPECT_EQ(Fakes.Notes.Databases["apps/half.nsf"].Acl[0].Name, Fakes.Notes.User);
+}
+
 struct CreateFailureCase {
   const char* Name;
   NotesOp Op;
