@@ -170,7 +170,7 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
   Reader_ = xmlReaderForIO(&DxlInput::ReadForParser, nullptr, &Input_, nullptr, nullptr, XML_PARSE_NONET);
   if (Reader_ == nullptr) {
     if (Input_.Refused())
-      Log_.Error(Input_.RefusedAt(), "a document type declaration with an internal subset is not accepted");
+      Log_.Error(Input_.RefusedAt(), "%s", Input_.RefusedBecause());
     else
       Log_.Error(DxlPosition{}, "%s", Input_.BytesRead() == 0 ? "the input is empty" : "the input could not be read");
     return DxlParseResult::Unreadable;
@@ -206,7 +206,7 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
     return DxlParseResult::Stopped;
   }
   if (Input_.Refused()) {
-    Log_.Error(Input_.RefusedAt(), "a document type declaration with an internal subset is not accepted");
+    Log_.Error(Input_.RefusedAt(), "%s", Input_.RefusedBecause());
     return DxlParseResult::Unreadable;
   }
   if (Input_.Overrun()) {
