@@ -12,33 +12,51 @@
 
 namespace {
 
-NotesStatus ReadAll(store::Database& db, std::vector<store::StoredNote>* out) {
+// A note as the listing shows it: its header, the two items it shows, and
+// how many items it has. No other value is read.
+struct ListedNote {
+  store::StoredNote Note;
+  size_t Items = 0;
+};
+
+NotesStatus ReadListed(store::Database& db, NoteId id, ListedNote* out) {
+  NotesStatus status = db.ReadNoteItems(id, "$TITLE", &out->Note);
+  store::StoredNote signer;
+  if (status == 0) status = db.ReadNoteItems(id, "$Signer", &signer);
+  if (status == 0) status = db.ItemCount(id, &out->Items);
+  for (store::StoredItem& item : signer.Items) out->Note.Items.push_back(std::move(item));
+  return status;
+}
+
+NotesStatus ReadAll(store::Database& db, std::vector<ListedNote>* out) {
   std::vector<store::NoteSummary> notes;
   NotesStatus status = db.ListNotes(NoteClass::All, &notes);
   for (size_t i = 0; status == 0 && i < notes.size(); ++i) {
     out->emplace_back();
-    status = db.ReadNote(notes[i].Id, &out->back());
+    status = ReadListed(db, notes[i].Id, &out->back());
   }
   return status;
 }
 
-void PrintText(const std::vector<store::StoredNote>& notes) {
+void PrintText(const std::vector<ListedNote>& notes) {
   printf("%-10s  %-6s  %-32s  %5s  %s\n", "NOTE ID", "CLASS", "UNIVERSAL ID", "ITEMS", "TITLE [SIGNER]");
-  for (const store::StoredNote& n : notes) {
+  for (const ListedNote& listed : notes) {
+    const store::StoredNote& n = listed.Note;
     std::string signer = NoteSigner(n);
-    printf("0x%08X  0x%04X  %s  %5zu  %s%s%s%s\n", n.Id, n.Class, UnidText(n.Unid).c_str(), n.Items.size(),
+    printf("0x%08X  0x%04X  %s  %5zu  %s%s%s%s\n", n.Id, n.Class, UnidText(n.Unid).c_str(), listed.Items,
            NoteTitle(n).c_str(), signer.empty() ? "" : " [", signer.c_str(), signer.empty() ? "" : "]");
   }
 }
 
-void PrintJson(const std::vector<store::StoredNote>& notes) {
+void PrintJson(const std::vector<ListedNote>& notes) {
   printf("[");
   const char* separator = "";
-  for (const store::StoredNote& n : notes) {
+  for (const ListedNote& listed : notes) {
+    const store::StoredNote& n = listed.Note;
     std::string signer = NoteSigner(n);
     printf("%s\n  {\"noteId\": %u, \"class\": %u, \"unid\": %s, \"title\": %s, \"signer\": %s, \"items\": %zu}",
            separator, n.Id, n.Class, JsonString(UnidText(n.Unid)).c_str(), JsonString(NoteTitle(n)).c_str(),
-           signer.empty() ? "null" : JsonString(signer).c_str(), n.Items.size());
+           signer.empty() ? "null" : JsonString(signer).c_str(), listed.Items);
     separator = ",";
   }
   printf("%s]\n", notes.empty() ? "" : "\n");
@@ -54,7 +72,7 @@ int NotesCommand(Engine& engine, int argc, char** argv) {
   }
   DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
-  std::vector<store::StoredNote> notes;
+  std::vector<ListedNote> notes;
   NotesStatus status = ReadAll(*engine.DbStore(db), &notes);
   engine.DbClose(db);
   if (status != 0) {
