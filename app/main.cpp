@@ -2,12 +2,13 @@
 #include "app/Program.h"
 #include "engine/Engine.h"
 #include "platform/posix/CurlHttpApi.h"
+#include "platform/posix/NoThrowPlatform.h"
 #include "platform/posix/PosixSystemApi.h"
 
 int main(int argc, char** argv) {
   Engine engine;
   PosixSystemApi system;
   CurlHttpApi http;
-  Platform platform{&engine, &http, &system};
-  return RunProgram(argc, argv, platform);
+  NoThrowPlatform guarded(Platform{&engine, &http, &system});
+  return RunProgram(argc, argv, guarded.Interfaces());
 }
