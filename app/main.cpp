@@ -1,4 +1,6 @@
 // Tesseld on this machine: the embedded engine, HTTP on libcurl, POSIX services.
+#include <malloc.h>
+
 #include "app/Program.h"
 #include "engine/Engine.h"
 #include "platform/posix/CurlHttpApi.h"
@@ -6,6 +8,11 @@
 #include "platform/posix/PosixSystemApi.h"
 
 int main(int argc, char** argv) {
+  // Blocks of 1 MiB and more (the values near the importer's 10 MB text
+  // limit) are mapped and given back when freed. The allocator's own
+  // threshold rises once such a block is freed, after which they stayed in
+  // the heap and a design of great items peaked a good part higher.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   Engine engine;
   PosixSystemApi system;
   CurlHttpApi http;

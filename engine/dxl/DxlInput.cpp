@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int ReaderPiece = 512;
+
 bool IsNameStart(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
 }
@@ -26,6 +28,11 @@ int DxlInput::ReadForParser(void* self, char* buffer, int length) {
 int DxlInput::Fill(char* buffer, int length) {
   Overrun_ = Overrun_ || OverrunNext_;
   if (Refused_ || Overrun_ || length <= 0) return Refused_ || Overrun_ ? -1 : 0;
+  // The parser's reader hands what it reads on in pieces of 512 bytes, and
+  // drops what it has handed on only when less than a piece is left over:
+  // given more at a time it kept the whole document once a text node ran
+  // long (a manifest of items near the text limit held 67 MB).
+  if (length > ReaderPiece) length = ReaderPiece;
   // The parser's buffer is filled whole (short of the end): its pieces, and
   // so the column of some of its errors, must not depend on the pieces the
   // callback happens to return. The callback is not asked again once it has

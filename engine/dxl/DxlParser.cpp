@@ -120,6 +120,7 @@ class Parser {
   bool ItemHasValue_ = false;
   bool ItemFailed_ = false;
   std::string Buffer_;  // a leaf's text, or the DXL being kept
+  std::vector<unsigned char> TextValue_;  // the text of an item's <text> that is no list entry
   std::vector<std::string> TextEntries_;
   std::vector<unsigned char> ListEntries_;
   uint32_t ListCount_ = 0;
@@ -301,6 +302,7 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
           KeepStart(name, at, empty);
         }
         if (Top() != Role::Keep) Buffer_.clear();
+        TextValue_.clear();
         break;
       case Role::TextList:
       case Role::NumberList:
@@ -362,6 +364,14 @@ void Parser::Characters(std::string_view text, bool cdata) {
   Frame& top = Stack_.back();
   switch (top.Kind) {
     case Role::Text:
+      // An item's text goes straight into its value: a text near the limit
+      // is held once, besides the parser's own copy.
+      if (Stack_.size() < 2 || Stack_[Stack_.size() - 2].Kind != Role::TextList) {
+        TextValue_.insert(TextValue_.end(), text.begin(), text.end());
+        break;
+      }
+      Buffer_ += text;
+      break;
     case Role::Number:
     case Role::DateTime:
     case Role::Raw:
@@ -386,11 +396,12 @@ void Parser::Characters(std::string_view text, bool cdata) {
       }
       return;
   }
-  if (Buffer_.size() > DxlMaxValueBytes) {
+  if (Buffer_.size() + TextValue_.size() > DxlMaxValueBytes) {
     Error(top.At, "the value of <%s> is larger than %zu bytes", top.Name.c_str(), DxlMaxValueBytes);
     ItemFailed_ = true;
     top.Kind = Role::Ignore;
     Buffer_.clear();
+    TextValue_.clear();
   }
 }
 
@@ -483,7 +494,8 @@ void Parser::FinishLeaf(const Frame& frame) {
         return;
       }
       type = ItemType::Text;
-      value = Bytes(Buffer_);
+      value = std::move(TextValue_);
+      TextValue_.clear();
       break;
     case Role::Number: {
       double number = 0;

@@ -488,16 +488,42 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
   for (StoredItem& item : *items) {
     if (item.Deferred) continue;
     if (item.Ord < 0) item.Ord = next++;
-    Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
-    insert.Bind(1, static_cast<int64_t>(id))
-        .Bind(2, item.Ord)
-        .Bind(3, item.Name)
-        .Bind(4, static_cast<int64_t>(item.Type))
-        .Bind(5, static_cast<int64_t>(item.Flags))
-        .BindUnchanged(6, item.Value.data(), item.Value.size());
-    if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+    NotesStatus status = InsertItem(id, item.Ord, item);
+    if (status != 0) return status;
   }
   return ForgetSigned(id);
+}
+
+NotesStatus Database::InsertItem(NoteId id, int64_t ord, const StoredItem& item) {
+  // A great value is written into its row in pieces: bound whole, it was
+  // copied once more into the record SQLite builds.
+  constexpr size_t PieceBytes = 1u << 20;
+  const bool inPieces = item.Value.size() > PieceBytes;
+  Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
+  insert.Bind(1, static_cast<int64_t>(id))
+      .Bind(2, ord)
+      .Bind(3, item.Name)
+      .Bind(4, static_cast<int64_t>(item.Type))
+      .Bind(5, static_cast<int64_t>(item.Flags));
+  if (inPieces)
+    insert.BindZeros(6, item.Value.size());
+  else
+    insert.BindUnchanged(6, item.Value.data(), item.Value.size());
+  if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+  if (!inPieces) return 0;
+  sqlite3_blob* blob = nullptr;
+  if (sqlite3_blob_open(Db_, "main", "items", "value", sqlite3_last_insert_rowid(Db_), 1, &blob) != SQLITE_OK) {
+    sqlite3_blob_close(blob);
+    return EngineErr::StoreIo;
+  }
+  NotesStatus status = 0;
+  for (size_t at = 0; at < item.Value.size() && status == 0; at += PieceBytes) {
+    const size_t n = item.Value.size() - at < PieceBytes ? item.Value.size() - at : PieceBytes;
+    if (sqlite3_blob_write(blob, item.Value.data() + at, static_cast<int>(n), static_cast<int>(at)) != SQLITE_OK)
+      status = EngineErr::StoreIo;
+  }
+  if (sqlite3_blob_close(blob) != SQLITE_OK && status == 0) status = EngineErr::StoreIo;
+  return status;
 }
 
 NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<StoredItem>& items) {
@@ -505,14 +531,8 @@ NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<
   if (scope.Status() != 0) return scope.Status();
   int64_t ord = firstOrd;
   for (const StoredItem& item : items) {
-    Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
-    insert.Bind(1, static_cast<int64_t>(id))
-        .Bind(2, ord++)
-        .Bind(3, item.Name)
-        .Bind(4, static_cast<int64_t>(item.Type))
-        .Bind(5, static_cast<int64_t>(item.Flags))
-        .BindUnchanged(6, item.Value.data(), item.Value.size());
-    if (insert.Step() != SQLITE_DONE) return EngineErr::StoreIo;
+    NotesStatus status = InsertItem(id, ord++, item);
+    if (status != 0) return status;
   }
   return scope.Commit();
 }

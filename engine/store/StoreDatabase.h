@@ -139,6 +139,7 @@ class Database {
   // every item's place.
   NotesStatus WriteItemsKeepingDeferred(NoteId id, std::vector<StoredItem>* items);
   NotesStatus ForgetSigned(NoteId id);
+  NotesStatus InsertItem(NoteId id, int64_t ord, const StoredItem& item);
   // The header, and the items that the statement (note ID bound first) selects.
   NotesStatus ReadNoteWith(NoteId id, const char* itemsSql, const std::string* name, StoredNote* out);
 
