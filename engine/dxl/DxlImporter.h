@@ -59,9 +59,11 @@
 // $Flags, $AssistInfo) when they have the same name.
 //
 // Refused: a document type declaration with an internal subset (so no
-// entity is ever declared), entity references, elements nested deeper than
-// 128 levels, a text or kept value larger than 16 MB (libxml2's own limits
-// stay on, nothing is fetched over the network, no DTD is loaded).
+// entity is ever declared), a start tag with more than 256 attributes or
+// more than 16 namespace declarations (both before the parser reads it),
+// entity references, elements nested deeper than 128 levels, a text or
+// kept value larger than 16 MB (libxml2's own limits stay on, nothing is
+// fetched over the network, no DTD is loaded).
 //
 // Properties (DXLSetImporterProperty; the values at creation in brackets):
 //   2  design elements: 0 not imported, 1 created as new notes (a universal
