@@ -135,8 +135,30 @@ void CheckGreatSignedDatabase(HostileBed& bed, const BedRun& signedRun) {
   ExpectPeakWithin(notes, 64, "notes");
 }
 
+// A manifest of 66,000,000 bytes of comments, under the load's limit.
+void PublishHugeManifest(HostileBed& bed) {
+  std::ofstream out(bed.Site() + "/huge.xml", std::ios::binary);
+  const std::string lines = [] {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "<!-- x -->\n";
+    return text;
+  }();
+  for (int i = 0; i < 60; ++i) out << lines;
+}
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
+      // The load's block cannot grow in so little room: the engine's
+      // allocation fails, and the loader reports it as a failed call.
+      {"ManifestGrowingPastATightAddressSpaceLimit", PublishHugeManifest,
+       {"tesseld", "Local", "m.nsf", "file://@ROOT@/site/huge.xml"},
+       16,
+       {"KVR5506I: Design Manager is loading the manifest (file://@ROOT@/site/huge.xml).",
+        "API ERROR: LCL (0x0260 - PKG_NSF+96), means: Not enough memory is available to complete the operation",
+        "KVR5503E: Unable to locate the DesignManifest resource in this executable.",
+        "QMB0032E: Unable to load the design manifest, processing abandoned."},
+       true,
+       175},
       {"ManifestThatNeverEndsUnderAnAddressSpaceLimit", nullptr,
        {"tesseld", "Local", "m.nsf", "@HOST@/bytes/1000000000000"},
        16,
