@@ -476,10 +476,18 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
   Statement places(Db_, "SELECT ord FROM items WHERE note = ?");
   places.Bind(1, static_cast<int64_t>(id));
   std::vector<int64_t> stale;
+  size_t found = 0;
   int rc;
-  while ((rc = places.Step()) == SQLITE_ROW)
-    if (std::find(kept.begin(), kept.end(), places.Int(0)) == kept.end()) stale.push_back(places.Int(0));
+  while ((rc = places.Step()) == SQLITE_ROW) {
+    if (std::find(kept.begin(), kept.end(), places.Int(0)) == kept.end())
+      stale.push_back(places.Int(0));
+    else
+      ++found;
+  }
   if (rc != SQLITE_DONE) return EngineErr::StoreIo;
+  // The note's rows went meanwhile (deleted, or another write): the values
+  // left in them are gone, and the note cannot be saved whole.
+  if (found != kept.size()) return Err::NoteMissing;
   for (int64_t ord : stale) {
     Statement drop(Db_, "DELETE FROM items WHERE note = ? AND ord = ?");
     drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);

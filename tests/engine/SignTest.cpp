@@ -211,6 +211,20 @@ TEST_F(SignTest, AGreatNoteIsSignedWithItsValuesLeftInTheStore) {
   EXPECT_EQ(recorded, std::vector<NoteId>{made.Id});
 }
 
+TEST_F(SignTest, AGreatNoteDeletedWhileOpenIsNotSavedWithoutItsValues) {
+  store::StoredNote made;
+  made.Class = NoteClass::Form;
+  made.Items = {{"Body", ItemType::Raw, 0, std::vector<unsigned char>(100000, 'B')}};
+  ASSERT_EQ(Store().WriteNote(&made), 0);
+  NoteHandle note = 0;
+  ASSERT_EQ(Notes.NoteOpen(Db, made.Id, 0, &note), 0);
+  ASSERT_EQ(Store().DeleteNote(made.Id), 0);
+  EXPECT_EQ(StatusCode(Notes.NoteUpdate(note, 0)), Err::NoteMissing);
+  ASSERT_EQ(Notes.NoteClose(note), 0);
+  store::StoredNote gone;
+  EXPECT_EQ(StatusCode(Store().ReadNote(made.Id, &gone)), Err::NoteMissing);
+}
+
 TEST_F(SignTest, SignerWithoutARecordedKeyIsUnknown) {
   store::StoredNote note = Read(MakeNote(true));
   ASSERT_EQ(remove((DataDir + "/signers.keys").c_str()), 0);
