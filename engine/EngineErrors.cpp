@@ -20,6 +20,8 @@ constexpr ErrorRow ErrorTable[] = {
     {Err::ObjectNotFound, "The object was not found"},
     {EngineErr::NotStarted, "The runtime has not been started"},
     {EngineErr::NoMemory, "Insufficient memory for a block of that size"},
+    {Err::OutOfMemory, "Not enough memory is available to complete the operation"},
+    {Err::UnexpectedFailure, "An unexpected failure ended the operation"},
     {EngineErr::InvalidHandle, "Invalid handle"},
     {EngineErr::InvalidArgument, "Invalid argument"},
     {EngineErr::BufferTooSmall, "The result does not fit the buffer given"},

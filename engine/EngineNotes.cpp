@@ -19,6 +19,9 @@ constexpr NoteId SpecialIdMask = 0xFFFF0000;
 // read whole just to be looked at.
 constexpr uint16_t OpenSummary = 0x0001;
 constexpr size_t SummaryBudgetBytes = 1u << 20;
+// Any other open leaves values longer than this in the store until they
+// are locked, so that opening a great note to sign it costs no memory.
+constexpr size_t InlineValueBytes = 64u << 10;
 
 // The note a (possibly special) note ID names.
 NotesStatus ResolveNoteId(store::Database& db, NoteId id, NoteId* out) {
@@ -53,7 +56,7 @@ NotesStatus Engine::NoteOpen(DbHandle db, NoteId id, uint16_t flags, NoteHandle*
   if ((flags & OpenSummary) != 0)
     status = object->Store->ReadNoteSummary(real, SummaryBudgetBytes, &stored, &omitted);
   else
-    status = object->Store->ReadNote(real, &stored);
+    status = object->Store->ReadNoteDeferring(real, InlineValueBytes, &stored);
   if (status != 0) return status;
   auto note = std::make_unique<store::OpenNote>(db, object->Store);
   note->Load(stored);
@@ -118,7 +121,9 @@ NotesStatus Engine::NoteUpdate(NoteHandle handle, uint16_t) {
   // its signature would only claim what the signer never saw. A signature
   // that fails verification outside the API is damage, which verify reports.
   std::string signer;
-  if (CheckNoteSignature(DataDirectory(), stored, &signer) == SignatureCheck::Invalid) {
+  SignatureCheck check = CheckNoteSignature(DataDirectory(), stored, NoteValues{note->Store.get()}, &signer);
+  if (check == SignatureCheck::Unreadable) return EngineErr::StoreIo;
+  if (check == SignatureCheck::Invalid) {
     note->Remove(SignatureItemName);
     note->Remove(SignerItemName);
     stored = note->ToStored();
@@ -126,8 +131,15 @@ NotesStatus Engine::NoteUpdate(NoteHandle handle, uint16_t) {
   stored.Modified = State_->Now();
   stored.Sequence = note->Sequence + 1;
   stored.SequenceTime = stored.Modified;
-  NotesStatus status = State_->SaveNote(*note->Store, &stored);
+  // The note and the record that it is signed are saved together.
+  store::WriteScope scope(*note->Store);
+  NotesStatus status = scope.Status();
+  if (status == 0) status = State_->SaveNote(*note->Store, &stored);
+  if (status == 0 && (check == SignatureCheck::Valid || check == SignatureCheck::ValidEarlierForm))
+    status = note->Store->RecordSigned(stored.Id);
+  if (status == 0) status = scope.Commit();
   if (status != 0) return status;
+  for (size_t i = 0; i < note->Items.size(); ++i) note->Items[i].Ord = stored.Items[i].Ord;
   note->Id = stored.Id;
   note->Unid = stored.Unid;
   note->Sequence = stored.Sequence;
@@ -186,14 +198,15 @@ NotesStatus Engine::ItemInfo(NoteHandle handle, const char* name, BlockId* item,
   if (item != nullptr) *item = BlockId{handle, found->Serial};
   if (type != nullptr) *type = found->Type();
   if (value != nullptr) *value = BlockId{handle, found->Serial};
-  if (valueLength != nullptr) *valueLength = static_cast<uint32_t>(found->Block.size());
+  if (valueLength != nullptr) *valueLength = static_cast<uint32_t>(2 + found->ValueLength());
   return 0;
 }
 
 void* Engine::BlockLock(BlockId value) {
   store::OpenNote* note = State_->Note(value.Note);
   store::OpenItem* item = note == nullptr ? nullptr : note->BySerial(value.Item);
-  return item == nullptr ? nullptr : item->Block.data();
+  if (item == nullptr || note->Load(*item) != 0) return nullptr;
+  return item->Block.data();
 }
 
 void Engine::BlockUnlock(BlockId) {}
@@ -204,6 +217,8 @@ NotesStatus Engine::ItemCopy(NoteHandle dest, BlockId item) {
   if (target == nullptr || source == nullptr) return EngineErr::InvalidHandle;
   store::OpenItem* from = source->BySerial(item.Item);
   if (from == nullptr) return EngineErr::ItemMissing;
+  NotesStatus status = source->Load(*from);
+  if (status != 0) return status;
   // Copy first: appending to the same note may move the source's bytes.
   store::OpenItem copy = *from;
   target->Append(copy.Name, copy.Type(), copy.Flags, copy.Value(), copy.ValueLength());
@@ -215,7 +230,7 @@ uint16_t Engine::ItemTextListEntry(NoteHandle handle, const char* name, uint16_t
   if (note == nullptr || name == nullptr || out == nullptr || size == 0) return 0;
   out[0] = '\0';
   store::OpenItem* item = note->Find(name);
-  if (item == nullptr) return 0;
+  if (item == nullptr || note->Load(*item) != 0) return 0;
   std::string text;
   if (item->Type() == ItemType::Text) {
     if (entry != 0) return 0;

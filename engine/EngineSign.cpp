@@ -1,5 +1,7 @@
 // NotesApi::NoteSign: signs an open note with the runtime user's ID (see
 // engine/sign/NoteSignature.h for what is signed and where it is kept).
+#include <openssl/rand.h>
+
 #include "engine/Engine.h"
 #include "engine/EngineErrors.h"
 #include "engine/EngineState.h"
@@ -20,10 +22,14 @@ NotesStatus Engine::NoteSign(NoteHandle handle) {
   status = LoadUserKey(State_->DataDir, &key);
   if (status != 0) return status;
 
+  // The universal ID is signed: a new note gets it now, not when it is saved.
+  if (store::IsZeroUnid(note->Unid) &&
+      RAND_bytes(reinterpret_cast<unsigned char*>(&note->Unid), sizeof(UniversalId)) != 1)
+    return SignErr::Crypto;
   std::string signer = user;
   note->Replace(SignerItemName, ItemType::Text, 0, signer.data(), signer.size());
   std::vector<unsigned char> signature;
-  if (!SignItems(key.get(), note->ToStored().Items, &signature)) return SignErr::Crypto;
+  if (!SignNote(key.get(), note->ToStored(), NoteValues{note->Store.get()}, &signature)) return SignErr::Crypto;
   note->Replace(SignatureItemName, ItemType::Raw, 0, signature.data(), signature.size());
   return 0;
 }

@@ -35,6 +35,10 @@ constexpr NotesStatus NeedsFixup = 0x03B6;         // 950: the database is not y
 constexpr NotesStatus NotFound = 0x0404;           // 1028: no such entry, key or function
 constexpr NotesStatus AclEntryExists = 0x0423;     // 1059: an ACL entry of that name exists
 constexpr NotesStatus FixupInProgress = 0x13F9;    // 5113: a fixup of the database is running
+// Any operation: it ran out of memory, or an unexpected failure ended it
+// (see platform/posix/NoThrowPlatform.h).
+constexpr NotesStatus OutOfMemory = 0x0260;
+constexpr NotesStatus UnexpectedFailure = 0x0261;
 }  // namespace Err
 
 // Memory block type that the program allocates with.

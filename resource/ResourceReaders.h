@@ -34,6 +34,11 @@ uint32_t ReadMemoryResource(KVResource* resource, unsigned char* buffer, uint32_
 
 enum class WholeLoadKind { File, Url };
 
+// The most a whole load takes: 64 MiB holds a design manifest of 256 sets
+// of 256 elements with every line at its longest, and then some. A source
+// that goes on past it is refused as soon as it does (KVR7080E).
+constexpr uint32_t WholeLoadLimit = 64u << 20;
+
 // The whole content of a file or URL source in an unlocked block owned by
 // the caller, or 0 after its message.
 MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind kind);

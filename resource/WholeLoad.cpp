@@ -71,10 +71,24 @@ MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind 
       resource->Length = capacity;
       bytes = static_cast<unsigned char*>(notes.MemLock(resource->DataBlock));
     }
+    // One byte past the limit is read to tell a source of its size from a longer one.
     uint32_t room = capacity - total;
+    if (room > WholeLoadLimit + 1 - total) room = WholeLoadLimit + 1 - total;
     uint32_t count = kind == WholeLoadKind::File ? ReadFileResource(resource, bytes + total, room)
                                                  : loader->ReadHttp(bytes + total, room, resource);
     total += count;
+    if (total > WholeLoadLimit) {
+      // The resource's destructor closes the stream or the transfer.
+      LogMessageF(env, 0, "KVR7080E: Resource source '%s' is larger than %i bytes, the most that is loaded whole.",
+                  shown, static_cast<int>(WholeLoadLimit));
+      notes.MemUnlock(resource->DataBlock);
+      notes.MemFree(resource->DataBlock);
+      resource->DataBlock = 0;
+      if (resource->OverflowCache != 0) notes.MemFree(resource->OverflowCache);
+      resource->OverflowCache = 0;
+      delete resource;
+      return 0;
+    }
     if (count == 0) break;
   }
   bytes[total] = '\0';

@@ -70,10 +70,11 @@
 //
 // Refused: a document type declaration with an internal subset (in UTF-8
 // before the parser sees it, so that no entity is ever declared; in UTF-16
-// or UCS-4 by the parser when its subset declares anything), entity
-// references, elements nested deeper than
-// 128 levels, a text or kept value larger than 16 MB (libxml2's own limits
-// stay on, nothing is fetched over the network, no DTD is loaded).
+// or UCS-4 by the parser when its subset declares anything), a start tag
+// with more than 256 attributes or more than 16 namespace declarations
+// (before the parser reads it), entity references, elements nested deeper
+// than 128 levels, a text or kept value larger than 16 MB (libxml2's own
+// limits stay on, nothing is fetched over the network, no DTD is loaded).
 //
 // Properties (DXLSetImporterProperty; the values at creation in brackets):
 //   2  design elements: 0 not imported, 1 created as new notes (a universal

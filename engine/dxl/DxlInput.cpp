@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int ReaderPiece = 512;
+
 bool IsNameStart(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
 }
@@ -26,6 +28,11 @@ int DxlInput::ReadForParser(void* self, char* buffer, int length) {
 int DxlInput::Fill(char* buffer, int length) {
   Overrun_ = Overrun_ || OverrunNext_;
   if (Refused_ || Overrun_ || length <= 0) return Refused_ || Overrun_ ? -1 : 0;
+  // The parser's reader hands what it reads on in pieces of 512 bytes, and
+  // drops what it has handed on only when less than a piece is left over:
+  // given more at a time it kept the whole document once a text node ran
+  // long (a manifest of items near the text limit held 67 MB).
+  if (length > ReaderPiece) length = ReaderPiece;
   // The parser's buffer is filled whole (short of the end): its pieces, and
   // so the column of some of its errors, must not depend on the pieces the
   // callback happens to return. The callback is not asked again once it has
@@ -61,6 +68,41 @@ int DxlInput::Fill(char* buffer, int length) {
   }
   BytesRead_ += got;
   return static_cast<int>(got);
+}
+
+const char* DxlInput::RefusedBecause() const { return RefusedBecause_; }
+
+bool DxlInput::Refuse(const char* because, DxlPosition at) {
+  Refused_ = true;
+  RefusedAt_ = at;
+  RefusedBecause_ = because;
+  return false;
+}
+
+bool DxlInput::ScanTag(unsigned char c, DxlPosition at) {
+  // The element's name is read as an attribute name that never meets "=".
+  if (c == '=') {
+    if (!InAttributeName_ && AttributeNameLength_ == 0) return true;
+    InAttributeName_ = false;
+    bool declaration = (AttributeNameLength_ == 5 && memcmp(AttributeName_, "xmlns", 5) == 0) ||
+                       (AttributeNameLength_ == 6 && memcmp(AttributeName_, "xmlns:", 6) == 0);
+    AttributeNameLength_ = 0;
+    if (++Attributes_ > DxlMaxAttributes)
+      return Refuse("a start tag with more than 256 attributes is not accepted", at);
+    if (declaration && ++Namespaces_ > DxlMaxNamespaces)
+      return Refuse("a start tag with more than 16 namespace declarations is not accepted", at);
+    return true;
+  }
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '/') {
+    InAttributeName_ = false;
+  } else if (!InAttributeName_) {
+    InAttributeName_ = true;
+    AttributeNameLength_ = 0;
+    AttributeName_[AttributeNameLength_++] = static_cast<char>(c);
+  } else if (AttributeNameLength_ < sizeof(AttributeName_)) {
+    AttributeName_[AttributeNameLength_++] = static_cast<char>(c);
+  }
+  return true;
 }
 
 bool DxlInput::TakeElementStart(DxlPosition* out) {
@@ -146,6 +188,9 @@ bool DxlInput::Scan(unsigned char c) {
       } else if (IsNameStart(c)) {
         Starts_.push_back(Open_);
         Quote_ = 0;
+        Attributes_ = 0;
+        Namespaces_ = 0;
+        InAttributeName_ = false;
         State_ = State::Tag;
       } else {
         State_ = c == '>' ? State::Text : State::Skip;
@@ -185,9 +230,7 @@ bool DxlInput::Scan(unsigned char c) {
         Quote_ = c;
       } else if (c == '[') {
         // An internal subset is where entities are declared: refused whole.
-        Refused_ = true;
-        RefusedAt_ = at;
-        return false;
+        return Refuse(InternalSubsetRefused, at);
       } else if (c == '>') {
         State_ = State::Text;
       }
@@ -199,6 +242,8 @@ bool DxlInput::Scan(unsigned char c) {
         Quote_ = c;
       } else if (c == '>') {
         State_ = State::Text;
+      } else {
+        return ScanTag(c, at);
       }
       break;
     case State::Skip:

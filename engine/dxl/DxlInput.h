@@ -2,9 +2,11 @@
 // callback in whatever pieces it returns, and hands it on to the XML parser.
 // On the way it follows the markup just far enough to know where every
 // element's start tag begins (the parser's reader does not say), and it
-// refuses a document type declaration with an internal subset of a UTF-8
-// document before the parser sees it, so that no entity is ever declared.
-// It reads bytes: other encodings are left to the parser's own refusal.
+// refuses before the parser sees them a document type declaration with an
+// internal subset of a UTF-8 document, so that no entity is ever declared,
+// and a start tag with more attributes or namespace declarations than DXL
+// ever needs (the parser's cost grows with the square of their number). It
+// reads bytes: other encodings are left to the parser's own refusal.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,15 @@
 
 #include "engine/dxl/DxlLog.h"
 #include "platform/NotesTypes.h"
+
+// The most attributes (namespace declarations included) and the most
+// namespace declarations one start tag may have.
+constexpr unsigned DxlMaxAttributes = 256;
+constexpr unsigned DxlMaxNamespaces = 16;
+
+// The refusal of a document type declaration with an internal subset, in
+// whichever encoding it is found.
+constexpr const char* InternalSubsetRefused = "a document type declaration with an internal subset is not accepted";
 
 class DxlInput {
  public:
@@ -27,6 +38,8 @@ class DxlInput {
 
   bool Refused() const { return Refused_; }
   DxlPosition RefusedAt() const { return RefusedAt_; }
+  // Why the input was refused, for the importer's log.
+  const char* RefusedBecause() const;
   // True when the callback returned more than it was asked for.
   bool Overrun() const { return Overrun_; }
   uint64_t BytesRead() const { return BytesRead_; }
@@ -38,6 +51,10 @@ class DxlInput {
   void Advance(const unsigned char* begin, const unsigned char* end);
   // Follows one byte of the markup; false when the document is refused.
   bool Scan(unsigned char byte);
+  // Follows one byte of a start tag outside its quoted values, counting
+  // its attributes; false when it has too many.
+  bool ScanTag(unsigned char byte, DxlPosition at);
+  bool Refuse(const char* because, DxlPosition at);
 
   DxlReadCallback Read_;
   void* Context_;
@@ -49,6 +66,14 @@ class DxlInput {
   unsigned BangLength_ = 0;
   unsigned Run_ = 0;       // '-' or ']' seen in a row, or '?' just seen
   unsigned char Quote_ = 0;
+  // The start tag being scanned: its attributes and namespace declarations
+  // so far, and the first bytes of the attribute name being read.
+  unsigned Attributes_ = 0;
+  unsigned Namespaces_ = 0;
+  char AttributeName_[6] = {};
+  unsigned AttributeNameLength_ = 0;
+  bool InAttributeName_ = false;
+  const char* RefusedBecause_ = "";
   bool AfterCr_ = false;
   bool Refused_ = false;
   bool Overrun_ = false;

@@ -77,7 +77,6 @@ std::vector<unsigned char> Bytes(std::string_view text) {
   return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-constexpr const char* InternalSubsetRefused = "a document type declaration with an internal subset is not accepted";
 
 // True when the parser is in a document type's subset, or has read one that
 // declares anything: entities above all, which the document must not have.
@@ -103,6 +102,8 @@ class Parser {
 
   void StartElement(std::string_view name, DxlPosition at, bool empty);
   void EndElement();
+  // Text of the value being read: an item's text, a list entry or a formula source.
+  void AppendValueText(std::string_view text);
   void Characters(std::string_view text, bool cdata);
   void OtherNode(int type);
   // The document type's handler. The input refuses an internal subset of a
@@ -150,6 +151,7 @@ class Parser {
   bool ItemHasValue_ = false;
   bool ItemFailed_ = false;
   std::string Buffer_;  // a leaf's text, or the DXL being kept
+  std::vector<unsigned char> TextValue_;  // the text of an item's <text> that is no list entry
   std::vector<std::string> TextEntries_;
   std::vector<unsigned char> ListEntries_;
   uint32_t ListCount_ = 0;
@@ -227,7 +229,7 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
   Reader_ = xmlReaderForIO(&DxlInput::ReadForParser, nullptr, &Input_, nullptr, nullptr, XML_PARSE_NONET);
   if (Reader_ == nullptr) {
     if (Input_.Refused())
-      Log_.Error(Input_.RefusedAt(), "%s", InternalSubsetRefused);
+      Log_.Error(Input_.RefusedAt(), "%s", Input_.RefusedBecause());
     else
       Log_.Error(DxlPosition{}, "%s", Input_.BytesRead() == 0 ? "the input is empty" : "the input could not be read");
     return DxlParseResult::Unreadable;
@@ -265,7 +267,7 @@ DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
     return DxlParseResult::Stopped;
   }
   if (Input_.Refused()) {
-    Log_.Error(Input_.RefusedAt(), "%s", InternalSubsetRefused);
+    Log_.Error(Input_.RefusedAt(), "%s", Input_.RefusedBecause());
     return DxlParseResult::Unreadable;
   }
   if (TypeRefused_) return DxlParseResult::Unreadable;
@@ -370,6 +372,7 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
           }
         }
         if (Top() != Role::Keep) Buffer_.clear();
+        TextValue_.clear();
         break;
       case Role::TextList:
       case Role::NumberList:
@@ -407,17 +410,19 @@ void Parser::StartElement(std::string_view name, DxlPosition at, bool empty) {
       case Role::Formula:
         // A line break, or a character that XML cannot carry, within the value.
         if (name == "break") {
-          Buffer_ += '\n';
+          AppendValueText("\n");
           Push(Role::Break, name, at);
           break;
         }
         if (name == "nonxmlchar") {
           std::string code = Attribute("value");
-          if (!AppendCharacterCode(&Buffer_, code)) {
+          std::string character;
+          if (!AppendCharacterCode(&character, code)) {
             Error(at, "the nonxmlchar value '%.40s' of item '%s' is no character code", code.c_str(),
                   Item_.Name.c_str());
             ItemFailed_ = true;
           }
+          AppendValueText(character);
           Push(Role::Break, name, at);
           break;
         }
@@ -483,11 +488,25 @@ void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
   Stack_.back().Empty = empty;
 }
 
+void Parser::AppendValueText(std::string_view text) {
+  // An item's text goes straight into its value: a text near the limit is
+  // held once, besides the parser's own copy. A list's entry and a formula's
+  // source are gathered first.
+  const bool itemText = Stack_.back().Kind == Role::Text &&
+                        (Stack_.size() < 2 || Stack_[Stack_.size() - 2].Kind != Role::TextList);
+  if (itemText)
+    TextValue_.insert(TextValue_.end(), text.begin(), text.end());
+  else
+    Buffer_ += text;
+}
+
 void Parser::Characters(std::string_view text, bool cdata) {
   if (Stack_.empty()) return;
   Frame& top = Stack_.back();
   switch (top.Kind) {
     case Role::Text:
+      AppendValueText(text);
+      break;
     case Role::Number:
     case Role::DateTime:
     case Role::Raw:
@@ -515,11 +534,12 @@ void Parser::Characters(std::string_view text, bool cdata) {
       }
       return;
   }
-  if (Buffer_.size() > DxlMaxValueBytes) {
+  if (Buffer_.size() + TextValue_.size() > DxlMaxValueBytes) {
     Error(top.At, "the value of <%s> is larger than %zu bytes", top.Name.c_str(), DxlMaxValueBytes);
     ItemFailed_ = true;
     top.Kind = Role::Ignore;
     Buffer_.clear();
+    TextValue_.clear();
   }
 }
 
@@ -687,7 +707,8 @@ void Parser::FinishLeaf(const Frame& frame) {
         return;
       }
       type = ItemType::Text;
-      value = Bytes(Buffer_);
+      value = std::move(TextValue_);
+      TextValue_.clear();
       break;
     case Role::Number: {
       double number = 0;

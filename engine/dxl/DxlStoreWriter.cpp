@@ -186,8 +186,13 @@ NotesStatus DxlStoreWriter::Spill(DxlNote& note) {
                                        std::make_move_iterator(note.Items.end()));
   const int64_t first = Spilled_.NextOrd;
   Spilled_.NextOrd += static_cast<int64_t>(items.size());
+  size_t bytes = 0;
+  for (const store::StoredItem& item : items) bytes += item.Value.size();
   StoreInBackground(Spilled_.Header.Id, first, std::move(items), note);
-  return 0;
+  // Great values are stored before the parser reads on: while it read the
+  // next one, two values near the text limit were held at once.
+  constexpr size_t GreatPartBytes = 4u << 20;
+  return bytes > GreatPartBytes ? Finish() : 0;
 }
 
 NotesStatus DxlStoreWriter::Reidentify(const DxlNote& note) {

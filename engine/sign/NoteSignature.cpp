@@ -1,12 +1,19 @@
 #include "engine/sign/NoteSignature.h"
 
+#include <openssl/sha.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/sign/UserKey.h"
 
 namespace {
+
+constexpr unsigned char FormNumber = 2;
+constexpr size_t SignatureBytes = 64;
+
+using Sink = std::function<void(const unsigned char*, size_t)>;
 
 std::string Folded(const std::string& name) {
   std::string out = name;
@@ -15,8 +22,10 @@ std::string Folded(const std::string& name) {
   return out;
 }
 
-void Put(std::vector<unsigned char>* out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<unsigned char>(value >> (8 * i)));
+void Put(const Sink& out, uint64_t value, int bytes) {
+  unsigned char little[8];
+  for (int i = 0; i < bytes; ++i) little[i] = static_cast<unsigned char>(value >> (8 * i));
+  out(little, static_cast<size_t>(bytes));
 }
 
 const store::StoredItem* Find(const store::StoredNote& note, const char* name) {
@@ -25,59 +34,106 @@ const store::StoredItem* Find(const store::StoredNote& note, const char* name) {
   return nullptr;
 }
 
-}  // namespace
-
-std::vector<unsigned char> CanonicalItems(const std::vector<store::StoredItem>& items) {
+// Hands the canonical form to out, from the prefix on; false when a
+// deferred value cannot be read.
+bool Canonical(const store::StoredNote& note, NoteValues values, bool withHeader, const Sink& out) {
   std::vector<const store::StoredItem*> order;
-  for (const auto& item : items)
+  for (const auto& item : note.Items)
     if (strcasecmp(item.Name.c_str(), SignatureItemName) != 0) order.push_back(&item);
   std::stable_sort(order.begin(), order.end(), [](const store::StoredItem* a, const store::StoredItem* b) {
     return Folded(a->Name) < Folded(b->Name);
   });
-  std::vector<unsigned char> out = {'T', 'S', 'I', 'G', '1'};
-  for (const store::StoredItem* item : order) {
-    Put(&out, item->Name.size(), 2);
-    out.insert(out.end(), item->Name.begin(), item->Name.end());
-    Put(&out, item->Type, 2);
-    Put(&out, item->Flags, 2);
-    Put(&out, item->Value.size(), 4);
-    out.insert(out.end(), item->Value.begin(), item->Value.end());
+  out(reinterpret_cast<const unsigned char*>(withHeader ? "TSIG2" : "TSIG1"), 5);
+  if (withHeader) {
+    Put(out, note.Class, 2);
+    out(reinterpret_cast<const unsigned char*>(&note.Unid), sizeof(UniversalId));
   }
-  return out;
+  for (const store::StoredItem* item : order) {
+    Put(out, item->Name.size(), 2);
+    out(reinterpret_cast<const unsigned char*>(item->Name.data()), item->Name.size());
+    Put(out, item->Type, 2);
+    Put(out, item->Flags, 2);
+    Put(out, item->ValueLength(), 4);
+    if (!item->Deferred) {
+      out(item->Value.data(), item->Value.size());
+    } else if (values.Store == nullptr || values.Store->ReadValue(note.Id, item->Ord, out) != 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
-bool SignItems(EVP_PKEY* key, const std::vector<store::StoredItem>& items, std::vector<unsigned char>* signature) {
-  std::vector<unsigned char> message = CanonicalItems(items);
+bool Digest(const store::StoredNote& note, NoteValues values, unsigned char digest[SHA512_DIGEST_LENGTH]) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
-  size_t length = 0;
-  bool ok = context != nullptr && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-            EVP_DigestSign(context, nullptr, &length, message.data(), message.size()) == 1;
-  if (ok) {
-    signature->resize(length);
-    ok = EVP_DigestSign(context, signature->data(), &length, message.data(), message.size()) == 1;
-    signature->resize(length);
-  }
+  bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha512(), nullptr) == 1;
+  bool updated = true;
+  ok = ok && Canonical(note, values, true, [&](const unsigned char* bytes, size_t length) {
+         updated = updated && EVP_DigestUpdate(context, bytes, length) == 1;
+       });
+  ok = ok && updated;
+  unsigned int length = 0;
+  ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
   EVP_MD_CTX_free(context);
   return ok;
 }
 
-SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::StoredNote& note, std::string* signer) {
+bool Verify(EVP_PKEY* key, const unsigned char* signature, const unsigned char* message, size_t length) {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  bool valid = context != nullptr && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+               EVP_DigestVerify(context, signature, SignatureBytes, message, length) == 1;
+  EVP_MD_CTX_free(context);
+  return valid;
+}
+
+}  // namespace
+
+bool SignNote(EVP_PKEY* key, const store::StoredNote& note, NoteValues values, std::vector<unsigned char>* signature) {
+  unsigned char digest[SHA512_DIGEST_LENGTH];
+  if (!Digest(note, values, digest)) return false;
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  size_t length = SignatureBytes;
+  signature->assign(1 + SignatureBytes, 0);
+  (*signature)[0] = FormNumber;
+  bool ok = context != nullptr && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+            EVP_DigestSign(context, signature->data() + 1, &length, digest, sizeof digest) == 1 &&
+            length == SignatureBytes;
+  EVP_MD_CTX_free(context);
+  return ok;
+}
+
+SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::StoredNote& note, NoteValues values,
+                                  std::string* signer) {
   signer->clear();
   const store::StoredItem* signature = Find(note, SignatureItemName);
   if (signature == nullptr) return SignatureCheck::Unsigned;
   const store::StoredItem* name = Find(note, SignerItemName);
-  if (name == nullptr) return SignatureCheck::Invalid;
+  if (name == nullptr || name->Deferred || signature->Deferred) return SignatureCheck::Invalid;
   signer->assign(name->Value.begin(), name->Value.end());
+  const std::vector<unsigned char>& bytes = signature->Value;
+  const bool earlier = bytes.size() == SignatureBytes;
+  if (!earlier && (bytes.size() != 1 + SignatureBytes || bytes[0] != FormNumber)) return SignatureCheck::Invalid;
   std::vector<unsigned char> publicKey;
   if (!FindSignerKey(dataDir, *signer, &publicKey)) return SignatureCheck::UnknownSigner;
   EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size());
   if (key == nullptr) return SignatureCheck::UnknownSigner;
-  std::vector<unsigned char> message = CanonicalItems(note.Items);
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool valid = context != nullptr && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-               EVP_DigestVerify(context, signature->Value.data(), signature->Value.size(), message.data(),
-                                message.size()) == 1;
-  EVP_MD_CTX_free(context);
+  SignatureCheck check = SignatureCheck::Invalid;
+  if (earlier) {
+    // The earlier form signed the message whole, so it is checked whole.
+    std::vector<unsigned char> message;
+    bool read = Canonical(note, values, false, [&](const unsigned char* piece, size_t length) {
+      message.insert(message.end(), piece, piece + length);
+    });
+    if (!read)
+      check = SignatureCheck::Unreadable;
+    else if (Verify(key, bytes.data(), message.data(), message.size()))
+      check = SignatureCheck::ValidEarlierForm;
+  } else {
+    unsigned char digest[SHA512_DIGEST_LENGTH];
+    if (!Digest(note, values, digest))
+      check = SignatureCheck::Unreadable;
+    else if (Verify(key, bytes.data() + 1, digest, sizeof digest))
+      check = SignatureCheck::Valid;
+  }
   EVP_PKEY_free(key);
-  return valid ? SignatureCheck::Valid : SignatureCheck::Invalid;
+  return check;
 }

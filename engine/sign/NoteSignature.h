@@ -1,11 +1,17 @@
-// Note signatures: an Ed25519 signature over a canonical form of the note's
-// items, kept in the note as two items:
+// Note signatures, kept in the note as two items:
 //   "$Signer"     text: the signer's canonical name (signed with the rest)
-//   "$Signature"  raw (0x0001): the 64-byte signature (not signed itself)
-// The canonical form: "TSIG1", then every item but "$Signature", ordered by
+//   "$Signature"  raw (0x0001): the form's number (2), then the 64-byte
+//                 Ed25519 signature (not signed itself)
+// What is signed: the SHA-512 digest of "TSIG2", the note's class (uint16),
+// its universal ID (16 bytes), then every item but "$Signature", ordered by
 // name (ASCII letters folded to lower case; items of one name keep their
 // order), each as uint16 name length, the name, uint16 type, uint16 flags,
-// uint32 value length and the value (little-endian).
+// uint32 value length and the value (little-endian). The digest takes the
+// values in pieces, so a note of any size is signed and checked in bounded
+// memory.
+// The earlier form, a "$Signature" of the 64 bytes alone, signed "TSIG1"
+// and the items whole, without the class and universal ID; such signatures
+// still verify, and are told apart (SignatureCheck::ValidEarlierForm).
 #pragma once
 
 #include <openssl/evp.h>
@@ -13,23 +19,36 @@
 #include <string>
 #include <vector>
 
+#include "engine/store/StoreDatabase.h"
 #include "engine/store/StoreTypes.h"
 
 constexpr const char* SignatureItemName = "$Signature";
 constexpr const char* SignerItemName = "$Signer";
 
-std::vector<unsigned char> CanonicalItems(const std::vector<store::StoredItem>& items);
+// Where the values of a note's deferred items are read: the store that
+// holds the note, or nullptr for a note whose values are all in memory.
+struct NoteValues {
+  store::Database* Store = nullptr;
+};
 
-// The signature of the items with the key; false when signing fails.
-bool SignItems(EVP_PKEY* key, const std::vector<store::StoredItem>& items, std::vector<unsigned char>* signature);
+// The signature of the note with the key, in the "$Signature" item's form;
+// false when signing fails or a value cannot be read.
+bool SignNote(EVP_PKEY* key, const store::StoredNote& note, NoteValues values, std::vector<unsigned char>* signature);
 
 enum class SignatureCheck {
-  Unsigned,       // no "$Signature" item
-  Valid,          // verifies with the signer's recorded public key
-  Invalid,        // does not verify: the note changed since it was signed, or the data is damaged
-  UnknownSigner,  // no public key is recorded for the signer
+  Unsigned,          // no "$Signature" item
+  Valid,             // verifies with the signer's recorded public key
+  ValidEarlierForm,  // verifies, in the earlier form that covers the items alone
+  Invalid,           // does not verify: the note changed since it was signed, or the data is damaged
+  UnknownSigner,     // no public key is recorded for the signer
+  Unreadable,        // a value could not be read from the store
 };
 
 // Checks a note's signature against the public key that the data
 // directory records for its signer; *signer receives the signer's name.
-SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::StoredNote& note, std::string* signer);
+SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::StoredNote& note, NoteValues values,
+                                  std::string* signer);
+inline SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::StoredNote& note,
+                                         std::string* signer) {
+  return CheckNoteSignature(dataDir, note, NoteValues{}, signer);
+}

@@ -24,7 +24,22 @@ void OpenNote::Load(const StoredNote& note) {
   Class = note.Class;
   Modified = note.Modified;
   Items.clear();
-  for (const StoredItem& item : note.Items) Append(item.Name, item.Type, item.Flags, item.Value.data(), item.Value.size());
+  for (const StoredItem& item : note.Items) {
+    OpenItem& open = Append(item.Name, item.Type, item.Flags, item.Value.data(), item.Value.size());
+    open.Ord = item.Ord;
+    open.Deferred = item.Deferred;
+    open.DeferredLength = item.Length;
+  }
+}
+
+NotesStatus OpenNote::Load(OpenItem& item) {
+  if (!item.Deferred) return 0;
+  std::vector<unsigned char> value;
+  NotesStatus status = Store->LoadValue(Id, item.Ord, &value);
+  if (status != 0) return status;
+  item.Block.insert(item.Block.end(), value.begin(), value.end());
+  item.Deferred = false;
+  return 0;
 }
 
 StoredNote OpenNote::ToStored() const {
@@ -35,9 +50,14 @@ StoredNote OpenNote::ToStored() const {
   note.SequenceTime = SequenceTime;
   note.Class = Class;
   note.Modified = Modified;
-  for (const OpenItem& item : Items)
-    note.Items.push_back({item.Name, item.Type(), item.Flags,
-                          std::vector<unsigned char>(item.Value(), item.Value() + item.ValueLength())});
+  for (const OpenItem& item : Items) {
+    StoredItem stored{item.Name, item.Type(), item.Flags, {}};
+    if (!item.Deferred) stored.Value.assign(item.Value(), item.Value() + item.ValueLength());
+    stored.Ord = item.Ord;
+    stored.Deferred = item.Deferred;
+    stored.Length = item.DeferredLength;
+    note.Items.push_back(std::move(stored));
+  }
   return note;
 }
 
@@ -76,6 +96,7 @@ OpenItem& OpenNote::Replace(const std::string& name, uint16_t type, uint16_t fla
   item.Name = name;
   item.Flags = flags;
   item.Block = MakeBlock(type, value, length);
+  item.Deferred = false;
   return item;
 }
 

@@ -20,22 +20,30 @@ struct OpenItem {
   std::string Name;
   uint16_t Flags = 0;
   // The 16-bit type word (little-endian) and the value: what BlockLock gives.
+  // A deferred item holds the type word alone until OpenNote::Load brings
+  // its value from the store.
   std::vector<unsigned char> Block;
+  int64_t Ord = -1;  // its place in the store, -1 for an item not read from it
+  bool Deferred = false;
+  size_t DeferredLength = 0;
 
   uint16_t Type() const { return static_cast<uint16_t>(Block[0] | (Block[1] << 8)); }
   const unsigned char* Value() const { return Block.data() + 2; }
-  size_t ValueLength() const { return Block.size() - 2; }
+  size_t ValueLength() const { return Deferred ? DeferredLength : Block.size() - 2; }
 };
 
 class OpenNote : public HandleObject {
  public:
   OpenNote(DbHandle db, std::shared_ptr<Database> store) : Db(db), Store(std::move(store)) {}
 
-  // Replaces the header and items with a stored note's.
+  // Replaces the header and items with a stored note's; its deferred items
+  // stay deferred.
   void Load(const StoredNote& note);
   // The header and items in the store's form, for writing back.
   StoredNote ToStored() const;
 
+  // Brings a deferred item's value from the store (nothing to do for another).
+  NotesStatus Load(OpenItem& item);
   // The first item of that name, or the item of a serial; nullptr if none.
   OpenItem* Find(const char* name);
   OpenItem* BySerial(uint32_t serial);

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -436,6 +437,77 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
   return 0;
 }
 
+NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, StoredNote* out) {
+  StoredNote result;
+  NotesStatus status = ReadNoteItems(id, std::string(), &result);
+  if (status != 0) return status;
+  // length() of a blob, and a value not selected, are had without reading it.
+  Statement items(Db_,
+                  "SELECT name, type, flags, ord, length(value), CASE WHEN length(value) <= ? THEN value END "
+                  "FROM items WHERE note = ? ORDER BY ord");
+  items.Bind(1, static_cast<int64_t>(inlineBytes)).Bind(2, static_cast<int64_t>(id));
+  int rc;
+  while ((rc = items.Step()) == SQLITE_ROW) {
+    StoredItem item{items.Text(0), static_cast<uint16_t>(items.Int(1)), static_cast<uint16_t>(items.Int(2)), {}};
+    item.Ord = items.Int(3);
+    item.Length = static_cast<size_t>(items.Int(4));
+    item.Deferred = item.Length > inlineBytes;
+    if (!item.Deferred) item.Value = items.Blob(5);
+    result.Items.push_back(std::move(item));
+  }
+  if (rc != SQLITE_DONE) return items.Fault();
+  *out = std::move(result);
+  return 0;
+}
+
+NotesStatus Database::ReadValue(NoteId id, int64_t ord,
+                                const std::function<void(const unsigned char*, size_t)>& piece) {
+  Statement row(Db_, "SELECT rowid FROM items WHERE note = ? AND ord = ?");
+  row.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
+  int rc = row.Step();
+  if (rc == SQLITE_DONE) return Err::NoteMissing;
+  if (rc != SQLITE_ROW) return row.Fault();
+  sqlite3_blob* blob = nullptr;
+  rc = sqlite3_blob_open(Db_, "main", "items", "value", row.Int(0), 0, &blob);
+  if (rc != SQLITE_OK) {
+    NotesStatus failed = StatusOfResult(Db_, rc);
+    sqlite3_blob_close(blob);
+    return failed;
+  }
+  constexpr int PieceBytes = 1 << 20;
+  std::vector<unsigned char> buffer(PieceBytes);
+  const int length = sqlite3_blob_bytes(blob);
+  NotesStatus status = 0;
+  for (int at = 0; at < length && status == 0; at += PieceBytes) {
+    const int n = length - at < PieceBytes ? length - at : PieceBytes;
+    rc = sqlite3_blob_read(blob, buffer.data(), n, at);
+    if (rc != SQLITE_OK)
+      status = StatusOfResult(Db_, rc);
+    else
+      piece(buffer.data(), static_cast<size_t>(n));
+  }
+  sqlite3_blob_close(blob);
+  return status;
+}
+
+NotesStatus Database::LoadValue(NoteId id, int64_t ord, std::vector<unsigned char>* out) {
+  Statement value(Db_, "SELECT value FROM items WHERE note = ? AND ord = ?");
+  value.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
+  int rc = value.Step();
+  if (rc == SQLITE_DONE) return Err::NoteMissing;
+  if (rc != SQLITE_ROW) return value.Fault();
+  *out = value.Blob(0);
+  return 0;
+}
+
+NotesStatus Database::ItemCount(NoteId id, size_t* out) {
+  Statement count(Db_, "SELECT count(*) FROM items WHERE note = ?");
+  count.Bind(1, static_cast<int64_t>(id));
+  if (count.Step() != SQLITE_ROW) return count.Fault();
+  *out = static_cast<size_t>(count.Int(0));
+  return 0;
+}
+
 NotesStatus Database::ReadNoteWith(NoteId id, const char* itemsSql, const std::string* name, StoredNote* out) {
   Statement note(Db_, "SELECT unid, sequence, sequence_time, class, modified FROM notes WHERE id = ?");
   note.Bind(1, static_cast<int64_t>(id));
@@ -469,8 +541,7 @@ NotesStatus Database::WriteNote(StoredNote* note) {
   if (scope.Status() != 0) return scope.Status();
   StoredNote written = *note;
   NotesStatus status = WriteNoteHeader(&written);
-  if (status == 0) status = ClearItems(written.Id);
-  if (status == 0) status = WriteItems(written.Id, 0, written.Items);
+  if (status == 0) status = WriteItemsKeepingDeferred(written.Id, &written.Items);
   if (status != 0) return status;
   NotesStatus committed = scope.Commit();
   if (committed == 0) *note = std::move(written);
@@ -542,10 +613,121 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
   return scope.Commit();
 }
 
+namespace {
+std::string SignedKey(NoteId id) {
+  char key[32];
+  snprintf(key, sizeof key, "signed:%08X", id);
+  return key;
+}
+}  // namespace
+
+NotesStatus Database::ForgetSigned(NoteId id) {
+  Statement forget(Db_, "DELETE FROM meta WHERE key = ?");
+  forget.Bind(1, SignedKey(id));
+  return forget.Step() == SQLITE_DONE ? 0 : forget.Fault();
+}
+
+NotesStatus Database::RecordSigned(NoteId id) { return SetMeta(SignedKey(id), {}); }
+
+NotesStatus Database::SignedNotes(std::vector<NoteId>* out) {
+  out->clear();
+  Statement list(Db_, "SELECT key FROM meta WHERE key >= 'signed:' AND key < 'signed;' ORDER BY key");
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    std::string key = list.Text(0);
+    unsigned id = 0;
+    if (sscanf(key.c_str(), "signed:%8X", &id) == 1) out->push_back(id);
+  }
+  return rc == SQLITE_DONE ? 0 : list.Fault();
+}
+
 NotesStatus Database::ClearItems(NoteId id) {
   Statement clear(Db_, "DELETE FROM items WHERE note = ?");
   clear.Bind(1, static_cast<int64_t>(id));
-  return clear.Step() == SQLITE_DONE ? 0 : clear.Fault();
+  if (clear.Step() != SQLITE_DONE) return clear.Fault();
+  return ForgetSigned(id);
+}
+
+NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredItem>* items) {
+  bool deferred = false;
+  for (const StoredItem& item : *items) deferred = deferred || item.Deferred;
+  if (!deferred) {
+    NotesStatus status = ClearItems(id);
+    if (status == 0) status = WriteItems(id, 0, *items);
+    for (size_t i = 0; status == 0 && i < items->size(); ++i) (*items)[i].Ord = static_cast<int64_t>(i);
+    return status;
+  }
+  // The deferred values stay in their rows; every other row of the note is
+  // written again. Items read from the store come in the order of their
+  // places and new ones after them, so places keep the order.
+  std::vector<int64_t> kept;
+  int64_t next = 0;
+  for (const StoredItem& item : *items) {
+    if (item.Deferred) kept.push_back(item.Ord);
+    if (item.Ord >= next) next = item.Ord + 1;
+  }
+  Statement places(Db_, "SELECT ord FROM items WHERE note = ?");
+  places.Bind(1, static_cast<int64_t>(id));
+  std::vector<int64_t> stale;
+  size_t found = 0;
+  int rc;
+  while ((rc = places.Step()) == SQLITE_ROW) {
+    if (std::find(kept.begin(), kept.end(), places.Int(0)) == kept.end())
+      stale.push_back(places.Int(0));
+    else
+      ++found;
+  }
+  if (rc != SQLITE_DONE) return places.Fault();
+  // The note's rows went meanwhile (deleted, or another write): the values
+  // left in them are gone, and the note cannot be saved whole.
+  if (found != kept.size()) return Err::NoteMissing;
+  for (int64_t ord : stale) {
+    Statement drop(Db_, "DELETE FROM items WHERE note = ? AND ord = ?");
+    drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
+    if (drop.Step() != SQLITE_DONE) return drop.Fault();
+  }
+  for (StoredItem& item : *items) {
+    if (item.Deferred) continue;
+    if (item.Ord < 0) item.Ord = next++;
+    NotesStatus status = InsertItem(id, item.Ord, item);
+    if (status != 0) return status;
+  }
+  return ForgetSigned(id);
+}
+
+NotesStatus Database::InsertItem(NoteId id, int64_t ord, const StoredItem& item) {
+  // A great value is written into its row in pieces: bound whole, it was
+  // copied once more into the record SQLite builds.
+  constexpr size_t PieceBytes = 1u << 20;
+  const bool inPieces = item.Value.size() > PieceBytes;
+  Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
+  insert.Bind(1, static_cast<int64_t>(id))
+      .Bind(2, ord)
+      .Bind(3, item.Name)
+      .Bind(4, static_cast<int64_t>(item.Type))
+      .Bind(5, static_cast<int64_t>(item.Flags));
+  if (inPieces)
+    insert.BindZeros(6, item.Value.size());
+  else
+    insert.BindUnchanged(6, item.Value.data(), item.Value.size());
+  if (insert.Step() != SQLITE_DONE) return insert.Fault();
+  if (!inPieces) return 0;
+  sqlite3_blob* blob = nullptr;
+  int rc = sqlite3_blob_open(Db_, "main", "items", "value", sqlite3_last_insert_rowid(Db_), 1, &blob);
+  if (rc != SQLITE_OK) {
+    NotesStatus failed = StatusOfResult(Db_, rc);
+    sqlite3_blob_close(blob);
+    return failed;
+  }
+  NotesStatus status = 0;
+  for (size_t at = 0; at < item.Value.size() && status == 0; at += PieceBytes) {
+    const size_t n = item.Value.size() - at < PieceBytes ? item.Value.size() - at : PieceBytes;
+    rc = sqlite3_blob_write(blob, item.Value.data() + at, static_cast<int>(n), static_cast<int>(at));
+    if (rc != SQLITE_OK) status = StatusOfResult(Db_, rc);
+  }
+  rc = sqlite3_blob_close(blob);
+  if (rc != SQLITE_OK && status == 0) status = StatusOfResult(Db_, rc);
+  return status;
 }
 
 NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<StoredItem>& items) {
@@ -553,14 +735,8 @@ NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<
   if (scope.Status() != 0) return scope.Status();
   int64_t ord = firstOrd;
   for (const StoredItem& item : items) {
-    Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
-    insert.Bind(1, static_cast<int64_t>(id))
-        .Bind(2, ord++)
-        .Bind(3, item.Name)
-        .Bind(4, static_cast<int64_t>(item.Type))
-        .Bind(5, static_cast<int64_t>(item.Flags))
-        .BindUnchanged(6, item.Value.data(), item.Value.size());
-    if (insert.Step() != SQLITE_DONE) return insert.Fault();
+    NotesStatus status = InsertItem(id, ord++, item);
+    if (status != 0) return status;
   }
   return scope.Commit();
 }
@@ -583,6 +759,7 @@ NotesStatus Database::MoveItems(NoteId from, NoteId to) {
   WriteScope scope(*this);
   if (scope.Status() != 0) return scope.Status();
   NotesStatus status = ClearItems(to);
+  if (status == 0) status = ForgetSigned(from);
   if (status != 0) return status;
   Statement move(Db_, "UPDATE items SET note = ? WHERE note = ?");
   move.Bind(1, static_cast<int64_t>(to)).Bind(2, static_cast<int64_t>(from));
@@ -597,6 +774,8 @@ NotesStatus Database::DeleteNote(NoteId id) {
   del.Bind(1, static_cast<int64_t>(id));
   if (del.Step() != SQLITE_DONE) return del.Fault();
   if (sqlite3_changes(Db_) == 0) return Err::NoteMissing;
+  NotesStatus status = ForgetSigned(id);
+  if (status != 0) return status;
   return scope.Commit();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,10 +65,21 @@ class Database {
   // Reads the header and only the items of that name (case ignored), or
   // no items for an empty name.
   NotesStatus ReadNoteItems(NoteId id, const std::string& name, StoredNote* out);
+  // Reads a note with its items in stored order, every value longer than
+  // inlineBytes left in the store (StoredItem::Deferred).
+  NotesStatus ReadNoteDeferring(NoteId id, size_t inlineBytes, StoredNote* out);
+  // Hands the value of the item at that place to piece in pieces of at
+  // most 1 MiB, in order; EngineErr::StoreIo when it cannot be read.
+  NotesStatus ReadValue(NoteId id, int64_t ord, const std::function<void(const unsigned char*, size_t)>& piece);
+  // The whole value of the item at that place.
+  NotesStatus LoadValue(NoteId id, int64_t ord, std::vector<unsigned char>* out);
+  // The number of items a note has.
+  NotesStatus ItemCount(NoteId id, size_t* out);
   // Reads the note's summary items, and its other items while their values
   // come to at most budget bytes in all; *omitted counts the items left out.
   NotesStatus ReadNoteSummary(NoteId id, size_t budget, StoredNote* out, size_t* omitted);
-  // Writes a note and its items. Id 0: a new note gets the next ID (a
+  // Writes a note and its items; items read deferred keep their stored
+  // values, and every item's place is written back. Id 0: a new note gets the next ID (a
   // multiple of 4) and, if its UNID is zero, a random one; the chosen values
   // are written back into note. EngineErr::DuplicateUnid when another note
   // has its UNID, EngineErr::NoteIdTaken when its ID now names another note.
@@ -83,6 +95,11 @@ class Database {
   NotesStatus SetUnid(NoteId id, const UniversalId& unid);
   // Gives the items of one note to another (whose own items are cleared first).
   NotesStatus MoveItems(NoteId from, NoteId to);
+  // ---- the record of signed notes: a note saved with its signature is
+  // recorded, and the record goes when its items are written again, moved
+  // or deleted, so that a signature that disappears otherwise shows ----
+  NotesStatus RecordSigned(NoteId id);
+  NotesStatus SignedNotes(std::vector<NoteId>* out);
   // Deletes a note; slots that named it are emptied. Err::NoteMissing if absent.
   NotesStatus DeleteNote(NoteId id);
   // Headers of the notes whose class has a bit of classMask (0x7FFF: all
@@ -137,6 +154,11 @@ class Database {
   NotesStatus Exec(const char* sql);
   // Starts the read transaction that holds a reader's snapshot.
   NotesStatus BeginSnapshot();
+  // Writes the note's items, leaving deferred ones in their rows, and sets
+  // every item's place.
+  NotesStatus WriteItemsKeepingDeferred(NoteId id, std::vector<StoredItem>* items);
+  NotesStatus ForgetSigned(NoteId id);
+  NotesStatus InsertItem(NoteId id, int64_t ord, const StoredItem& item);
   // The header, and the items that the statement (note ID bound first) selects.
   NotesStatus ReadNoteWith(NoteId id, const char* itemsSql, const std::string* name, StoredNote* out);
 

@@ -20,6 +20,15 @@ struct StoredItem {
   uint16_t Type = 0;
   uint16_t Flags = 0;
   std::vector<unsigned char> Value;
+  // Read from the store: its place there (items are kept in the order of
+  // their places), -1 for an item not read from the store.
+  int64_t Ord = -1;
+  // Read without its value, which stays in the store (Value is empty):
+  // the value's length, read in pieces through Database::ReadValue.
+  bool Deferred = false;
+  size_t Length = 0;
+
+  size_t ValueLength() const { return Deferred ? Length : Value.size(); }
 };
 
 // A note's header and items. Id 0 means a note not yet saved.

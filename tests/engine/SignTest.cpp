@@ -81,7 +81,7 @@ TEST_F(SignTest, SignedNoteVerifiesWithItsSigner) {
   const store::StoredItem* signature = FindItem(note, "$Signature");
   ASSERT_NE(signature, nullptr);
   EXPECT_EQ(signature->Type, ItemType::Raw);
-  EXPECT_EQ(signature->Value.size(), 64u);
+  EXPECT_EQ(signature->Value.size(), 65u);
   EXPECT_EQ(Check(Read(MakeNote(false))), SignatureCheck::Unsigned);
 }
 
@@ -150,6 +150,8 @@ TEST_F(SignTest, EveryChangeToTheItemsBreaksTheSignature) {
       {"name", [](store::StoredNote& n, decltype(item)& i) { i(n, "Subject").Name = "Subjekt"; }},
       {"added item", [](store::StoredNote& n, decltype(item)&) { n.Items.push_back({"Extra", ItemType::Text, 0, {}}); }},
       {"removed item", [](store::StoredNote& n, decltype(item)&) { n.Items.erase(n.Items.begin()); }},
+      {"class", [](store::StoredNote& n, decltype(item)&) { n.Class = NoteClass::Form; }},
+      {"universal ID", [](store::StoredNote& n, decltype(item)&) { n.Unid.Note[0] ^= 1; }},
       {"signature", [](store::StoredNote& n, decltype(item)& i) { i(n, "$Signature").Value[10] ^= 0x80; }},
       {"short signature", [](store::StoredNote& n, decltype(item)& i) { i(n, "$Signature").Value.resize(63); }},
       {"signer", [](store::StoredNote& n, decltype(item)& i) {
@@ -167,6 +169,60 @@ TEST_F(SignTest, EveryChangeToTheItemsBreaksTheSignature) {
   store::StoredNote reordered = signed_;
   std::reverse(reordered.Items.begin(), reordered.Items.end());
   EXPECT_EQ(Check(reordered), SignatureCheck::Valid);
+}
+
+TEST_F(SignTest, AGreatNoteIsSignedWithItsValuesLeftInTheStore) {
+  // Values over 64 KiB stay in the store while the note is open: signing
+  // reads them in pieces, and the save writes only what changed.
+  std::vector<unsigned char> great(3u << 20);
+  for (size_t i = 0; i < great.size(); ++i) great[i] = static_cast<unsigned char>(i * 7 + i / 4099);
+  store::StoredNote made;
+  made.Class = NoteClass::Form;
+  made.Items = {{"$TITLE", ItemType::Text, ItemFlagSummary, {'G'}}, {"Body", ItemType::Raw, 0, great},
+                {"Tail", ItemType::Raw, 0, std::vector<unsigned char>(70000, 'T')}};
+  ASSERT_EQ(Store().WriteNote(&made), 0);
+
+  NoteHandle note = 0;
+  ASSERT_EQ(Notes.NoteOpen(Db, made.Id, 0, &note), 0);
+  uint32_t length = 0;
+  ASSERT_EQ(Notes.ItemInfo(note, "Body", nullptr, nullptr, nullptr, &length), 0);
+  EXPECT_EQ(length, 2 + great.size());
+  ASSERT_EQ(Notes.NoteSign(note), 0);
+  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
+  // Locking a value brings it from the store; the note saves again as it is.
+  BlockId tail{};
+  ASSERT_EQ(Notes.ItemInfo(note, "Tail", nullptr, nullptr, &tail, nullptr), 0);
+  const auto* bytes = static_cast<const unsigned char*>(Notes.BlockLock(tail));
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(bytes[2], 'T');
+  Notes.BlockUnlock(tail);
+  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes.NoteClose(note), 0);
+
+  store::StoredNote stored = Read(made.Id);
+  std::vector<std::string> names;
+  for (const auto& item : stored.Items) names.push_back(item.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"$TITLE", "Body", "Tail", "$Signer", "$Signature"}));
+  EXPECT_TRUE(stored.Items[1].Value == great);
+  EXPECT_EQ(stored.Items[2].Value, std::vector<unsigned char>(70000, 'T'));
+  EXPECT_EQ(Check(stored), SignatureCheck::Valid);
+  std::vector<NoteId> recorded;
+  ASSERT_EQ(Store().SignedNotes(&recorded), 0);
+  EXPECT_EQ(recorded, std::vector<NoteId>{made.Id});
+}
+
+TEST_F(SignTest, AGreatNoteDeletedWhileOpenIsNotSavedWithoutItsValues) {
+  store::StoredNote made;
+  made.Class = NoteClass::Form;
+  made.Items = {{"Body", ItemType::Raw, 0, std::vector<unsigned char>(100000, 'B')}};
+  ASSERT_EQ(Store().WriteNote(&made), 0);
+  NoteHandle note = 0;
+  ASSERT_EQ(Notes.NoteOpen(Db, made.Id, 0, &note), 0);
+  ASSERT_EQ(Store().DeleteNote(made.Id), 0);
+  EXPECT_EQ(StatusCode(Notes.NoteUpdate(note, 0)), Err::NoteMissing);
+  ASSERT_EQ(Notes.NoteClose(note), 0);
+  store::StoredNote gone;
+  EXPECT_EQ(StatusCode(Store().ReadNote(made.Id, &gone)), Err::NoteMissing);
 }
 
 TEST_F(SignTest, SignerWithoutARecordedKeyIsUnknown) {

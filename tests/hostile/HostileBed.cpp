@@ -84,7 +84,7 @@ void HostileBed::PublishLarge(const std::string& name, const std::string& head, 
 }
 
 BedRun HostileBed::Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                       int maxSeconds) {
+                       int maxSeconds, size_t addressSpaceMegabytes) {
   BedRun run;
   std::vector<std::string> words;
   for (const std::string& argument : arguments) words.push_back(Expand(argument));
@@ -92,8 +92,8 @@ BedRun HostileBed::Run(const std::vector<std::string>& arguments, const std::vec
   for (const std::string& setting : environment) settings.push_back(Expand(setting));
 
   auto start = std::chrono::steady_clock::now();
-  StartedProgram started =
-      StartBuiltProgram(words[0], std::vector<std::string>(words.begin() + 1, words.end()), settings);
+  StartedProgram started = StartBuiltProgram(words[0], std::vector<std::string>(words.begin() + 1, words.end()),
+                                             settings, false, addressSpaceMegabytes << 20);
   if (started.Pid < 0) return run;
   std::string text;
   char buffer[65536];

@@ -51,9 +51,10 @@ class HostileBed {
                     const std::string& tail);
 
   // Runs tesseld or tesseldb (program) with expanded arguments and
-  // environment settings ("NAME=value"); killed after maxSeconds.
+  // environment settings ("NAME=value"); killed after maxSeconds; its
+  // address space limited to addressSpaceMegabytes unless that is 0.
   BedRun Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
-             int maxSeconds = 30);
+             int maxSeconds = 30, size_t addressSpaceMegabytes = 0);
 
  private:
   bool Ready_ = false;

@@ -1,13 +1,15 @@
 #include "tests/support/ToolRun.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
 StartedProgram StartBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                 const std::vector<std::string>& settings, bool keepStandardError) {
+                                 const std::vector<std::string>& settings, bool keepStandardError,
+                                 size_t addressSpaceBytes) {
   StartedProgram started;
   std::string path = std::string(TESSELD_BIN_DIR) + "/" + program;
   // Built before the fork: the child only duplicates descriptors and execs.
@@ -28,6 +30,8 @@ StartedProgram StartBuiltProgram(const std::string& program, const std::vector<s
     close(fds[0]);
     close(fds[1]);
     for (std::string& setting : environment) putenv(setting.data());
+    rlimit limit{addressSpaceBytes, addressSpaceBytes};
+    if (addressSpaceBytes != 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     execv(path.c_str(), argv.data());
     _exit(127);
   }

@@ -15,9 +15,11 @@ struct StartedProgram {
 
 // arguments exclude the program's name; settings ("NAME=value", NOTESDATA
 // among them) are added to the child's environment. Standard error is kept
-// when keepStandardError, else thrown away.
+// when keepStandardError, else thrown away. addressSpaceBytes, when not 0,
+// limits the child's address space (RLIMIT_AS).
 StartedProgram StartBuiltProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                 const std::vector<std::string>& settings, bool keepStandardError = false);
+                                 const std::vector<std::string>& settings, bool keepStandardError = false,
+                                 size_t addressSpaceBytes = 0);
 
 // The lines of a program's output, without their line ends.
 std::vector<std::string> OutputLines(const std::string& text);

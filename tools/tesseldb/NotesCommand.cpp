@@ -12,35 +12,53 @@
 
 namespace {
 
-NotesStatus ReadAll(store::Database& db, std::vector<store::StoredNote>* out) {
+// A note as the listing shows it: its header, the two items it shows, and
+// how many items it has. No other value is read.
+struct ListedNote {
+  store::StoredNote Note;
+  size_t Items = 0;
+};
+
+NotesStatus ReadListed(store::Database& db, NoteId id, ListedNote* out) {
+  NotesStatus status = db.ReadNoteItems(id, "$TITLE", &out->Note);
+  store::StoredNote signer;
+  if (status == 0) status = db.ReadNoteItems(id, "$Signer", &signer);
+  if (status == 0) status = db.ItemCount(id, &out->Items);
+  for (store::StoredItem& item : signer.Items) out->Note.Items.push_back(std::move(item));
+  return status;
+}
+
+NotesStatus ReadAll(store::Database& db, std::vector<ListedNote>* out) {
   std::vector<store::NoteSummary> notes;
   NotesStatus status = db.ListNotes(NoteClass::All, &notes);
   for (size_t i = 0; status == 0 && i < notes.size(); ++i) {
     out->emplace_back();
-    status = db.ReadNote(notes[i].Id, &out->back());
+    status = ReadListed(db, notes[i].Id, &out->back());
   }
   return status;
 }
 
-void PrintText(const std::vector<store::StoredNote>& notes) {
+void PrintText(const std::vector<ListedNote>& notes) {
   PrintLine("%-10s  %-6s  %-32s  %5s  %s", "NOTE ID", "CLASS", "UNIVERSAL ID", "ITEMS", "TITLE [SIGNER]");
-  for (const store::StoredNote& n : notes) {
+  for (const ListedNote& listed : notes) {
+    const store::StoredNote& n = listed.Note;
     std::string signer = NoteSigner(n);
-    PrintLine("0x%08X  0x%04X  %s  %5zu  %s%s%s%s", n.Id, n.Class, UnidText(n.Unid).c_str(), n.Items.size(),
+    PrintLine("0x%08X  0x%04X  %s  %5zu  %s%s%s%s", n.Id, n.Class, UnidText(n.Unid).c_str(), listed.Items,
               NoteTitle(n).c_str(), signer.empty() ? "" : " [", signer.c_str(), signer.empty() ? "" : "]");
   }
 }
 
-void PrintNotesJson(const std::vector<store::StoredNote>& notes) {
+void PrintNotesJson(const std::vector<ListedNote>& notes) {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const store::StoredNote& n : notes) {
+  for (const ListedNote& listed : notes) {
+    const store::StoredNote& n = listed.Note;
     std::string signer = NoteSigner(n);
     list.push_back({{"noteId", n.Id},
                     {"class", n.Class},
                     {"unid", UnidText(n.Unid)},
                     {"title", NoteTitle(n)},
                     {"signer", signer.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(signer)},
-                    {"items", n.Items.size()}});
+                    {"items", listed.Items}});
   }
   PrintJson(list);
 }
@@ -55,7 +73,7 @@ int NotesCommand(Engine& engine, int argc, char** argv) {
   }
   DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
-  std::vector<store::StoredNote> notes;
+  std::vector<ListedNote> notes;
   NotesStatus status = ReadAll(*engine.DbStore(db), &notes);
   engine.DbClose(db);
   if (status != 0) {

@@ -1,14 +1,18 @@
 // verify DB [--server NAME]: checks the database file (the store's
 // integrity check) and the signature of every signed note against its
-// signer's public key recorded in the data directory. One line per
-// problem, then a summary; exit 0 when all is well, 1 otherwise. A file that
-// the engine does not open for its schema (a trigger, view, table or index
-// from elsewhere) gets a line per difference of its schema instead.
+// signer's public key recorded in the data directory, and that every note
+// the database records as signed still is. One line per problem, a line per
+// signature of the earlier form (no problem), then a summary; exit 0 when
+// all is well, 1 otherwise. A file that the engine does not open for its
+// schema (a trigger, view, table or index from elsewhere) gets a line per
+// difference of its schema instead.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/EngineErrors.h"
 #include "engine/sign/NoteSignature.h"
 #include "engine/store/StoreDatabase.h"
 #include "tools/tesseldb/CommandSupport.h"
@@ -18,9 +22,13 @@ namespace {
 
 struct Findings {
   std::vector<std::string> Problems;
+  std::vector<std::string> Notices;  // lines that are no problem
   size_t Notes = 0;
   size_t Signed = 0;
 };
+
+// Values longer than this are checked in pieces from the store.
+constexpr size_t InlineValueBytes = 64u << 10;
 
 NotesStatus Verify(Engine& engine, store::Database& db, Findings* out) {
   NotesStatus status = db.IntegrityCheck(&out->Problems);
@@ -28,17 +36,37 @@ NotesStatus Verify(Engine& engine, store::Database& db, Findings* out) {
   std::vector<store::NoteSummary> notes;
   status = db.ListNotes(NoteClass::All, &notes);
   if (status != 0) return status;
+  std::vector<NoteId> recorded;
+  status = db.SignedNotes(&recorded);
+  if (status != 0) return status;
   out->Notes = notes.size();
+  char line[512];
+  for (NoteId id : recorded) {
+    bool present = std::any_of(notes.begin(), notes.end(), [id](const store::NoteSummary& n) { return n.Id == id; });
+    if (present) continue;
+    snprintf(line, sizeof line, "note 0x%08X: recorded as signed, but the note is gone", id);
+    out->Problems.push_back(line);
+  }
   for (const store::NoteSummary& summary : notes) {
     store::StoredNote note;
-    status = db.ReadNote(summary.Id, &note);
+    status = db.ReadNoteDeferring(summary.Id, InlineValueBytes, &note);
     if (status != 0) return status;
     std::string signer;
-    char line[512];
-    switch (CheckNoteSignature(engine.DataDirectory(), note, &signer)) {
+    switch (CheckNoteSignature(engine.DataDirectory(), note, NoteValues{&db}, &signer)) {
       case SignatureCheck::Unsigned:
-        continue;
+        if (std::find(recorded.begin(), recorded.end(), note.Id) == recorded.end()) continue;
+        snprintf(line, sizeof line, "note 0x%08X: recorded as signed, but its signature is gone", note.Id);
+        out->Problems.push_back(line);
+        break;
       case SignatureCheck::Valid:
+        break;
+      case SignatureCheck::ValidEarlierForm:
+        // Not a problem: the note is as it was signed. Signing it again covers the rest.
+        snprintf(line, sizeof line,
+                 "note 0x%08X: the signature by '%s' is of the earlier form, which leaves out the note's class and "
+                 "universal ID",
+                 note.Id, signer.c_str());
+        out->Notices.push_back(line);
         break;
       case SignatureCheck::Invalid:
         snprintf(line, sizeof line, "note 0x%08X: the signature by '%s' does not verify", note.Id, signer.c_str());
@@ -49,6 +77,8 @@ NotesStatus Verify(Engine& engine, store::Database& db, Findings* out) {
                  signer.c_str());
         out->Problems.push_back(line);
         break;
+      case SignatureCheck::Unreadable:
+        return EngineErr::StoreIo;
     }
     ++out->Signed;
   }
@@ -61,8 +91,8 @@ int ReportSchema(Engine& engine, const CommandArguments& args) {
   if (!CommandTarget(engine, args.Positional[0], args.Value("server"), &path)) return 1;
   std::vector<std::string> differences;
   if (engine.DbSchemaDifferences(path.c_str(), &differences) == 0 || differences.empty()) return 1;
-  for (const std::string& difference : differences) printf("%s\n", difference.c_str());
-  printf("%s: not opened, %zu problems\n", args.Positional[0].c_str(), differences.size());
+  for (const std::string& difference : differences) PrintLine("%s", difference.c_str());
+  PrintLine("%s: not opened, %zu problems", args.Positional[0].c_str(), differences.size());
   return 1;
 }
 
@@ -84,6 +114,7 @@ int VerifyCommand(Engine& engine, int argc, char** argv) {
     return 1;
   }
   for (const std::string& problem : findings.Problems) PrintLine("%s", problem.c_str());
+  for (const std::string& notice : findings.Notices) PrintLine("%s", notice.c_str());
   PrintLine("%s: %zu notes, %zu signed, %zu problems", args.Positional[0].c_str(), findings.Notes, findings.Signed,
          findings.Problems.size());
   return findings.Problems.empty() ? 0 : 1;
