@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "design/DesignManifest.h"
+#include "platform/HttpApi.h"
 #include "platform/NotesTypes.h"
 
 class ExecEnvironment;
@@ -78,6 +81,13 @@ class DesignManager {
   ElementOutcome UpdateElementInTransaction(DesignElement* element, DbHandle database, CollectionHandle collection,
                                             bool* discard, bool* replaced);
   void DeleteImporter();
+  // Fetching ahead: tells the HTTP client which elements' URLs the run will
+  // request, in order, and ends its downloads ahead again.
+  void ExpectElementDownloads();
+  void EndElementDownloads();
+  FetchAheadLimits FetchAheadSettings();
+  // The UNIDs of the database's design notes; false when some could not be read.
+  bool CollectDesignUnids(DbHandle database, std::set<std::string>* unids);
 
   std::unique_ptr<DesignManifest> Manifest_;
   // Values of the DXL importer's properties 2, 5, 7, 6, 8 and 9.
@@ -90,4 +100,6 @@ class DesignManager {
   int32_t ElementsSkipped_ = 0;
   int32_t LastParsedLine_ = 0;
   ManifestTextObserver* TextObserver_ = nullptr;
+  bool FetchingAhead_ = false;
+  FetchAheadLimits FetchAheadLimits_;
 };

@@ -9,7 +9,7 @@ namespace {
 const char* const OpNames[] = {
     "Open",        "CrackUrl",        "Connect",         "OpenRequest",        "AddRequestHeaders",
     "SendRequest", "ReceiveResponse", "QueryStatusCode", "QueryDataAvailable", "ReadData",
-    "CloseHandle",
+    "CloseHandle", "ExpectRequests",
 };
 
 static_assert(sizeof OpNames / sizeof OpNames[0] == static_cast<size_t>(HttpOp::Count));
@@ -143,4 +143,14 @@ void FaultInjectingHttpApi::CloseHandle(HttpHandle handle) {
     return;
   }
   Inner_->CloseHandle(handle);
+}
+
+bool FaultInjectingHttpApi::ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) {
+  uint32_t fault = 0;
+  if (Plan_.Next(static_cast<size_t>(HttpOp::ExpectRequests), &fault)) {
+    Inner_->ExpectRequests(nullptr, 0, limits);
+    System_->SetLastError(fault);
+    return false;
+  }
+  return Inner_->ExpectRequests(urls, count, limits);
 }

@@ -3,7 +3,8 @@
 // operation (1-based), for a number of calls in a row or for good.
 // A failing call sets the code as the last error of the given SystemApi and
 // returns 0 or false without reaching the wrapped API; a failing CloseHandle
-// is skipped.
+// is skipped, and a failing ExpectRequests leaves the wrapped client with no
+// list, as its contract says a failed call does.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ enum class HttpOp : uint16_t {
   QueryDataAvailable,
   ReadData,
   CloseHandle,
+  ExpectRequests,
   Count,
 };
 
@@ -61,6 +63,7 @@ class FaultInjectingHttpApi : public HttpApi {
   bool QueryDataAvailable(HttpHandle request, uint32_t* available) override;
   bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) override;
   void CloseHandle(HttpHandle handle) override;
+  bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) override;
 
  private:
   HttpApi* Inner_;
