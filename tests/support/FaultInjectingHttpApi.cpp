@@ -152,5 +152,9 @@ bool FaultInjectingHttpApi::ExpectRequests(const char* const* urls, size_t count
     System_->SetLastError(fault);
     return false;
   }
+  if (count > 0) {
+    Expected_.clear();
+    for (size_t i = 0; i < count; ++i) Expected_.push_back(urls[i] != nullptr ? urls[i] : "");
+  }
   return Inner_->ExpectRequests(urls, count, limits);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/HttpApi.h"
 #include "tests/support/FaultPlan.h"
@@ -51,6 +52,8 @@ class FaultInjectingHttpApi : public HttpApi {
   uint32_t Calls(HttpOp op) const { return Plan_.Calls(static_cast<size_t>(op)); }
   // The count of every operation called at least once, by name.
   std::map<std::string, uint32_t> CallCounts() const;
+  // The URLs of the last ExpectRequests call that named any and reached the wrapped API.
+  const std::vector<std::string>& ExpectedUrls() const { return Expected_; }
 
   HttpHandle Open(const char* userAgent, uint32_t accessType) override;
   bool CrackUrl(const char* url, UrlPart part, char* out, size_t size) override;
@@ -69,4 +72,5 @@ class FaultInjectingHttpApi : public HttpApi {
   HttpApi* Inner_;
   SystemApi* System_;
   FaultPlan Plan_;
+  std::vector<std::string> Expected_;
 };

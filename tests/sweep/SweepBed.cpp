@@ -19,6 +19,16 @@ namespace {
 
 constexpr auto PollInterval = std::chrono::milliseconds(5);
 
+// A set that repeats the first element with REQUNIDMATCH: a creating run
+// skips it, an update run replaces it, and the prediction of what an update
+// run downloads looks the UNID up in the database.
+const char* const RequiredRepeat =
+    "<DESIGNSET NAME=\"Again\">\n"
+    "<DESIGNELEMENT NAME=\"Service Call\" TYPE=\"FORM\" UNID=\"5D1A0C3E9B7F4A21B0C4D8E2F6A1B3C5\" REQUNIDMATCH=\"1\">\n"
+    "@BASE@/forms/service-call.dxl\n"
+    "</DESIGNELEMENT>\n"
+    "</DESIGNSET>\n";
+
 // Copies the sample design into site, with its URLs pointing at base.
 bool PublishDesign(const fs::path& site, const std::string& base) {
   std::error_code error;
@@ -28,6 +38,7 @@ bool PublishDesign(const fs::path& site, const std::string& base) {
   std::stringstream text;
   text << std::ifstream(manifest).rdbuf();
   std::string content = text.str();
+  content.insert(content.rfind("</DESIGNMANIFEST>"), RequiredRepeat);
   const std::string marker = "@BASE@";
   for (size_t at = content.find(marker); at != std::string::npos; at = content.find(marker, at + base.size()))
     content.replace(at, marker.size(), base);
