@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -108,6 +109,15 @@ void FetchAheadWindow::End() {
 }
 
 std::unique_ptr<HeldResponse> FetchAheadWindow::Claim(const RequestShape& request) {
+  try {
+    return ClaimHeld(request);
+  } catch (const std::bad_alloc&) {
+    // Without the room to look, the request is made afresh.
+    return nullptr;
+  }
+}
+
+std::unique_ptr<HeldResponse> FetchAheadWindow::ClaimHeld(const RequestShape& request) {
   std::unique_lock<std::mutex> lock(Mutex_);
   bool changed = !Shape_ || !Shape_->SameConfiguration(request);
   if (changed) {
@@ -182,7 +192,8 @@ void FetchAheadWindow::StartDownloads() {
   for (size_t i = Cursor_; i < end && busy < Limits_.Requests && HeldBytes_ < Limits_.HeldBytes; ++i) {
     Entry& entry = Entries_[i];
     if (entry.Is != State::Waiting) continue;
-    auto download = std::make_unique<Download>();
+    std::unique_ptr<Download> download(new (std::nothrow) Download());
+    if (download == nullptr) break;
     download->Window = this;
     download->Index = i;
     download->Generation = Generation_;
@@ -213,8 +224,14 @@ void FetchAheadWindow::StartDownloads() {
       continue;
     }
     download->LastActivityMs = NowMs();
+    try {
+      Active_.push_back(std::move(download));
+    } catch (const std::bad_alloc&) {
+      curl_multi_remove_handle(Multi_, download->Easy);
+      entry.Is = State::Dropped;
+      continue;
+    }
     entry.Is = State::Running;
-    Active_.push_back(std::move(download));
     ++busy;
   }
 }
@@ -307,7 +324,12 @@ size_t FetchAheadWindow::OnBody(char* data, size_t size, size_t count, void* sel
     window->HeldBytes_ += extra;
     download->Counted = grown;
   }
-  download->Body.insert(download->Body.end(), data, data + length);
+  try {
+    download->Body.insert(download->Body.end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    download->Refused = true;
+    return 0;
+  }
   download->LastActivityMs = NowMs();
   return length;
 }
@@ -343,6 +365,11 @@ size_t FetchAheadWindow::OnHeader(char* data, size_t size, size_t count, void* s
     window->HeldBytes_ += room;
     download->Counted = room;
   }
-  download->Body.reserve(static_cast<size_t>(room));
+  try {
+    download->Body.reserve(static_cast<size_t>(room));
+  } catch (const std::bad_alloc&) {
+    download->Refused = true;
+    return 0;
+  }
   return length;
 }

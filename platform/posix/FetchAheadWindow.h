@@ -85,6 +85,7 @@ class FetchAheadWindow {
   };
   struct Download;
 
+  std::unique_ptr<HeldResponse> ClaimHeld(const RequestShape& request);
   void Run();
   // With Mutex_ held.
   void StartDownloads();

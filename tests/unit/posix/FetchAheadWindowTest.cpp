@@ -198,7 +198,7 @@ TEST_F(FetchAheadWindowTest, NoListOrNoRequestsStartsNothing) {
   Get("/bytes/1");
   EXPECT_TRUE(Expect({"/bytes/10"}, FetchAheadLimits{0}));
   EXPECT_FALSE(Http.Window().Running());
-  const char* notHttp[] = {"file:///tmp/x.dxl", "#101"};
+  const char* notHttp[] = {"file:///data/x.dxl", "#101"};
   EXPECT_TRUE(Http.ExpectRequests(notHttp, 2, FetchAheadLimits{}));
   EXPECT_FALSE(Http.Window().Running());
   EXPECT_FALSE(Http.ExpectRequests(nullptr, 2, FetchAheadLimits{}));
