@@ -78,6 +78,7 @@ bool FetchAheadWindow::Expect(std::vector<std::string> urls, const FetchAheadLim
   Limits_.BodyBytes = std::min(limits.BodyBytes, limits.HeldBytes);
   Cursor_ = 0;
   HeldBytes_ = 0;
+  Finished_ = 0;
   Stop_ = false;
   ++Generation_;
   try {
@@ -155,6 +156,11 @@ bool FetchAheadWindow::Running() const {
 size_t FetchAheadWindow::Downloads() const {
   std::lock_guard<std::mutex> lock(Mutex_);
   return Downloads_;
+}
+
+size_t FetchAheadWindow::Finished() const {
+  std::lock_guard<std::mutex> lock(Mutex_);
+  return Finished_;
 }
 
 uint64_t FetchAheadWindow::HeldBytes() const {
@@ -239,6 +245,7 @@ void FetchAheadWindow::StartDownloads() {
 void FetchAheadWindow::Settle(Download* download, bool completed) {
   curl_multi_remove_handle(Multi_, download->Easy);
   bool current = download->Generation == Generation_ && Entries_[download->Index].Is == State::Running;
+  if (current) ++Finished_;
   if (current && completed) {
     Entry& entry = Entries_[download->Index];
     entry.Bytes = download->Counted;

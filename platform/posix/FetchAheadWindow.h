@@ -70,9 +70,11 @@ class FetchAheadWindow {
   // downloads ahead are made with from now on.
   std::unique_ptr<HeldResponse> Claim(const RequestShape& request);
 
-  // For tests: whether the thread runs, the downloads under way, the bytes held.
+  // For tests: whether the thread runs, the downloads under way, those that
+  // have ended (held or dropped) since the list was given, the bytes held.
   bool Running() const;
   size_t Downloads() const;
+  size_t Finished() const;
   uint64_t HeldBytes() const;
 
  private:
@@ -105,6 +107,7 @@ class FetchAheadWindow {
   uint64_t Generation_ = 0;
   uint64_t HeldBytes_ = 0;
   size_t Downloads_ = 0;
+  size_t Finished_ = 0;
   bool Stop_ = false;
   // Made and ended with the thread; between them only the thread drives it
   // and touches Active_ (the main thread only wakes it).

@@ -13,6 +13,7 @@
 #include "platform/posix/FetchAheadWindow.h"
 #include "platform/posix/ThreadLastError.h"
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/HttpsTestCertificate.h"
 
 namespace {
 
@@ -30,6 +31,47 @@ struct Got {
   }
 };
 
+// The loader's sequence of calls for a path of the local server on port.
+Got GetWith(CurlHttpApi& http, HttpHandle client, uint16_t port, const std::string& path, uint32_t flags,
+            const char* header = LoaderHeader) {
+  Got got;
+  HttpHandle connection = http.Connect(client, "127.0.0.1", port);
+  HttpHandle request = http.OpenRequest(connection, "GET", path.c_str(), flags);
+  uint32_t available = 0;
+  auto failed = [&](const char* call) {
+    got.FailedAt = call;
+    got.Error = ThreadLastError();
+    return true;
+  };
+  if ((!http.AddRequestHeaders(request, header, HttpAddHeader) && failed("header")) ||
+      (!http.SendRequest(request) && failed("send")) || (!http.ReceiveResponse(request) && failed("receive")) ||
+      (!http.QueryStatusCode(request, &got.Status) && failed("status"))) {
+  } else {
+    char buffer[4096];
+    while (http.QueryDataAvailable(request, &available) || !failed("available")) {
+      if (available == 0) break;
+      uint32_t read = 0;
+      if (!http.ReadData(request, buffer, sizeof buffer, &read)) {
+        failed("read");
+        break;
+      }
+      got.Body.append(buffer, read);
+    }
+  }
+  http.CloseHandle(request);
+  http.CloseHandle(connection);
+  return got;
+}
+
+// Waits up to 10 s for the window to get there.
+bool WaitFor(const CurlHttpApi& http, const std::function<bool(const FetchAheadWindow&)>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done(http.Window())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 class FetchAheadWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,35 +84,8 @@ class FetchAheadWindowTest : public ::testing::Test {
     EXPECT_EQ(0u, Http.OpenHandleCount());
   }
 
-  // The loader's sequence of calls for a path of the local server.
   Got Get(const std::string& path, const char* header = LoaderHeader) {
-    Got got;
-    HttpHandle connection = Http.Connect(Client, "127.0.0.1", Server.Port());
-    HttpHandle request = Http.OpenRequest(connection, "GET", path.c_str(), HttpFlagEscapePercent);
-    uint32_t available = 0;
-    auto failed = [&](const char* call) {
-      got.FailedAt = call;
-      got.Error = ThreadLastError();
-      return true;
-    };
-    if ((!Http.AddRequestHeaders(request, header, HttpAddHeader) && failed("header")) ||
-        (!Http.SendRequest(request) && failed("send")) || (!Http.ReceiveResponse(request) && failed("receive")) ||
-        (!Http.QueryStatusCode(request, &got.Status) && failed("status"))) {
-    } else {
-      char buffer[4096];
-      while (Http.QueryDataAvailable(request, &available) || !failed("available")) {
-        if (available == 0) break;
-        uint32_t read = 0;
-        if (!Http.ReadData(request, buffer, sizeof buffer, &read)) {
-          failed("read");
-          break;
-        }
-        got.Body.append(buffer, read);
-      }
-    }
-    Http.CloseHandle(request);
-    Http.CloseHandle(connection);
-    return got;
+    return GetWith(Http, Client, Server.Port(), path, HttpFlagEscapePercent, header);
   }
 
   bool Expect(const std::vector<std::string>& paths, FetchAheadLimits limits = {}) {
@@ -81,14 +96,7 @@ class FetchAheadWindowTest : public ::testing::Test {
     return Http.ExpectRequests(texts.data(), texts.size(), limits);
   }
 
-  // Waits up to 10 s for the window to get there.
-  bool WaitFor(const std::function<bool(const FetchAheadWindow&)>& done) {
-    for (int i = 0; i < 1000; ++i) {
-      if (done(Http.Window())) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  bool WaitFor(const std::function<bool(const FetchAheadWindow&)>& done) { return ::WaitFor(Http, done); }
 
   HttpTestServer Server;
   CurlHttpApi Http{HttpTimeouts{5000, 5000, 5000}};
@@ -131,7 +139,7 @@ TEST_F(FetchAheadWindowTest, AFailureAheadLeavesTheRequestAsItWouldBe) {
   FetchAheadLimits limits;
   limits.BodyBytes = 4096;  // /bytes/5000 and the chunked body are over it
   ASSERT_TRUE(Expect(paths, limits));
-  ASSERT_TRUE(WaitFor([](const FetchAheadWindow& w) { return w.Downloads() == 0; }));
+  ASSERT_TRUE(WaitFor([&](const FetchAheadWindow& w) { return w.Finished() == paths.size(); }));
   for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(Get(paths[i]), without[i]) << paths[i];
   EXPECT_EQ(Http.Window().HeldBytes(), 0u);
 }
@@ -162,7 +170,7 @@ TEST_F(FetchAheadWindowTest, HeldBodiesStayWithinTheBudget) {
   Get("/bytes/1");
   FetchAheadLimits limits{4, 3000, 2000};
   ASSERT_TRUE(Expect({"/bytes/1500", "/chunked/1400/100", "/bytes/1300"}, limits));
-  ASSERT_TRUE(WaitFor([](const FetchAheadWindow& w) { return w.Downloads() == 0; }));
+  ASSERT_TRUE(WaitFor([](const FetchAheadWindow& w) { return w.Finished() == 3; }));
   EXPECT_LE(Http.Window().HeldBytes(), 3000u);
   EXPECT_EQ(Get("/bytes/1500").Body.size(), 1500u);
   EXPECT_EQ(Get("/chunked/1400/100").Body.size(), 1400u);
@@ -203,6 +211,38 @@ TEST_F(FetchAheadWindowTest, NoListOrNoRequestsStartsNothing) {
   EXPECT_FALSE(Http.Window().Running());
   EXPECT_FALSE(Http.ExpectRequests(nullptr, 2, FetchAheadLimits{}));
   EXPECT_EQ(ThreadLastError(), HttpError::InvalidParameter);
+}
+
+// Over TLS a download ahead verifies the server as the request would: one
+// the client does not trust is never held, and the request fails as ever.
+TEST(FetchAheadTlsTest, ADownloadAheadVerifiesTheServerAsTheRequestWould) {
+  HttpsTestCertificate certificate;
+  if (certificate.ServerPem().empty()) GTEST_SKIP() << "the openssl tool is not installed";
+  ClearProxyEnvironment();
+  HttpTestServer server("", certificate.ServerPem());
+  ASSERT_NE(0, server.Port());
+  const uint32_t secure = HttpFlagEscapePercent | HttpFlagSecure;
+  std::string url = server.Url("/bytes/10");
+  const char* urls[] = {url.c_str()};
+  for (bool trusted : {false, true}) {
+    SCOPED_TRACE(trusted ? "trusted" : "untrusted");
+    CurlHttpApi http{HttpTimeouts{5000, 5000, 5000}, trusted ? certificate.CertificatePem() : ""};
+    HttpHandle client = http.Open(UserAgent, HttpAccess::NoProxy);
+    Got first = GetWith(http, client, server.Port(), "/bytes/1", secure);
+    ASSERT_TRUE(http.ExpectRequests(urls, 1, FetchAheadLimits{}));
+    ASSERT_TRUE(WaitFor(http, [](const FetchAheadWindow& w) { return w.Finished() == 1; }));
+    EXPECT_EQ(http.Window().HeldBytes(), trusted ? 10u : 0u);
+    Got got = GetWith(http, client, server.Port(), "/bytes/10", secure);
+    if (trusted) {
+      EXPECT_EQ(got.Status, 200u);
+      EXPECT_EQ(got.Body.size(), 10u);
+    } else {
+      EXPECT_EQ(got.FailedAt, "send");
+      EXPECT_EQ(got.Error, HttpError::SecureFailure);
+      EXPECT_EQ(first.Error, HttpError::SecureFailure);
+    }
+    http.CloseHandle(client);
+  }
 }
 
 }  // namespace
