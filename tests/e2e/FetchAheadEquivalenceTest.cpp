@@ -1,11 +1,12 @@
 // The downloads ahead change nothing but the time a run takes: the real
-// tesseld applies a generated design of 300 elements from the local HTTP
-// server with the window off (FetchAhead=0) and on (16), at Normal, Verbose
-// and Debug level, creating and updating, and each pair of runs must write
-// the same lines in the same order (addresses and times masked), end with
-// the same exit code and leave the same design. The design has skipped
-// repeats, REQUNIDMATCH elements and an element over the per-body bound;
-// each variant breaks element 150 its own way.
+// tesseld applies the sample design of examples/ and a generated design of
+// 300 elements from the local HTTP server with the window off (FetchAhead=0)
+// and on (16), at Normal, Verbose and Debug level, creating and updating,
+// and each pair of runs must write the same lines in the same order
+// (addresses and times masked), end with the same exit code and leave the
+// same design. The generated design has skipped repeats, REQUNIDMATCH
+// elements and an element over the per-body bound; each of its variants
+// breaks element 150 its own way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,7 +32,7 @@ constexpr unsigned Elements = 300;
 constexpr unsigned ElementsPerSet = 50;
 constexpr unsigned Broken = 150;
 
-enum class Break { Nothing, NotFound, ImportError, CutBody, RequiredMissing };
+enum class Break { Sample, Nothing, NotFound, ImportError, CutBody, RequiredMissing };
 
 struct Variant {
   const char* Name;
@@ -91,6 +92,11 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     Server = std::make_unique<HttpTestServer>(Root + "/web");
     ASSERT_NE(Server->Port(), 0);
     std::string base = Server->Url("/files");
+    MakeTemplate();
+    if (GetParam().How == Break::Sample) {
+      PublishSample(base);
+      return;
+    }
     ASSERT_NE(WriteLargeDesign(Root + "/web", Elements, ElementsPerSet, base), "");
     std::string manifest = ReadFile(Root + "/web/manifest.xml");
 
@@ -112,6 +118,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     std::string entry = EntryOf(manifest, Broken);
     std::string broken = entry;
     switch (GetParam().How) {
+      case Break::Sample:
       case Break::Nothing:
         break;
       case Break::NotFound:
@@ -130,18 +137,34 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     }
     Replace(&manifest, entry, broken);
     WriteFile(Root + "/web/variant.xml", manifest);
-    BaseUrl = Server->Url("/files/base.xml");
-    VariantUrl = Server->Url("/files/variant.xml");
+    MakeBase(Server->Url("/files/base.xml"), Server->Url("/files/variant.xml"));
+  }
 
+  void MakeTemplate() {
     Template = Root + "/template";
     fs::create_directories(Template);
     ASSERT_EQ(RunBuiltProgram("tesseldb", {"init", "--user", "CN=Equal User/O=Quorvane"}, Template).ExitCode, 0);
     std::ofstream(Template + "/notes.ini", std::ios::app) << "FetchAheadBodyKB=64\n";
-    if (GetParam().Update) {
-      // The database an update run starts from: the whole design, applied once.
-      BinaryRun made = RunBuiltProgram("tesseld", {"Local", DbName, BaseUrl}, Template);
-      ASSERT_EQ(made.ExitCode, 0);
-    }
+  }
+
+  // The sample design, its URLs naming the server.
+  void PublishSample(const std::string& base) {
+    fs::copy(fs::path(TESSELD_SOURCE_DIR) / "examples" / "fieldservice", Root + "/web/fieldservice",
+             fs::copy_options::recursive);
+    std::string manifest = ReadFile(Root + "/web/fieldservice/manifest.xml");
+    for (size_t at = manifest.find("@BASE@"); at != std::string::npos; at = manifest.find("@BASE@", at))
+      manifest.replace(at, 6, base + "/fieldservice");
+    WriteFile(Root + "/web/fieldservice/manifest.xml", manifest);
+    std::string url = base + "/fieldservice/manifest.xml";
+    MakeBase(url, url);
+  }
+
+  // baseUrl: the design an update run starts from, applied once; variantUrl: what the runs apply.
+  void MakeBase(const std::string& baseUrl, const std::string& variantUrl) {
+    VariantUrl = variantUrl;
+    if (!GetParam().Update) return;
+    BinaryRun made = RunBuiltProgram("tesseld", {"Local", DbName, baseUrl}, Template);
+    ASSERT_EQ(made.ExitCode, 0);
   }
   void TearDown() override {
     Server.reset();
@@ -171,7 +194,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     return outcome;
   }
 
-  std::string Root, Template, BaseUrl, VariantUrl;
+  std::string Root, Template, VariantUrl;
   std::unique_ptr<HttpTestServer> Server;
 
  private:
@@ -198,6 +221,8 @@ TEST_P(FetchAheadEquivalenceTest, TheWindowChangesNothingButTime) {
 }
 
 const Variant Variants[] = {
+    {"Sample", Break::Sample, false},
+    {"SampleUpdate", Break::Sample, true},
     {"Whole", Break::Nothing, false},
     {"WholeUpdate", Break::Nothing, true},
     {"NotFound", Break::NotFound, false},
