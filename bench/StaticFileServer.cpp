@@ -4,7 +4,11 @@
 // line of standard output and serves until it is terminated. Kept small and
 // fast so that the server is never what a benchmark measures.
 //
-//   bench_static_server ROOT
+// DELAY_MS makes it wait that long before each answer, as a distant server
+// would; LOG names a file that gets a line "start end" (microseconds of the
+// monotonic clock) for every request, from its arrival to its answer sent.
+//
+//   bench_static_server ROOT [DELAY_MS [LOG]]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,12 +19,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
 namespace {
+
+int DelayMs = 0;
+FILE* Log = nullptr;
+std::mutex LogMutex;
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 bool SendAll(int fd, const char* data, size_t length) {
   while (length > 0) {
@@ -85,7 +101,15 @@ void ServeConnection(int fd, std::string root) {
       SendStatus(fd, 400, "Bad Request");
       break;
     }
-    if (!ServeFile(fd, root, request.substr(first + 1, second - first - 1))) break;
+    int64_t arrived = NowUs();
+    if (DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(DelayMs));
+    bool served = ServeFile(fd, root, request.substr(first + 1, second - first - 1));
+    if (Log != nullptr) {
+      std::lock_guard<std::mutex> lock(LogMutex);
+      fprintf(Log, "%lld %lld\n", static_cast<long long>(arrived), static_cast<long long>(NowUs()));
+      fflush(Log);
+    }
+    if (!served) break;
   }
   close(fd);
 }
@@ -93,9 +117,14 @@ void ServeConnection(int fd, std::string root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: bench_static_server ROOT\n");
+  if (argc < 2 || argc > 4) {
+    fprintf(stderr, "usage: bench_static_server ROOT [DELAY_MS [LOG]]\n");
     return 2;
+  }
+  if (argc >= 3) DelayMs = atoi(argv[2]);
+  if (argc == 4 && (Log = fopen(argv[3], "w")) == nullptr) {
+    perror("bench_static_server");
+    return 1;
   }
   signal(SIGPIPE, SIG_IGN);
   int listener = socket(AF_INET, SOCK_STREAM, 0);

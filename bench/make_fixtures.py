@@ -80,7 +80,9 @@ def main():
     for sub in ("big", "manifest", "many"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)
 
-    for mib in (256, 1024):
+    # BENCH_ONLY=latency: only the small forms that the latency rows read.
+    great = os.environ.get("BENCH_ONLY", "") != "latency"
+    for mib in (256, 1024) if great else ():
         dxl = os.path.join(root, "big", "element-%d.dxl" % mib)
         if not os.path.exists(dxl) or os.path.getsize(dxl) < mib << 20:
             write_big(dxl, mib << 20)

@@ -86,8 +86,118 @@ def pipeline(url):
     return fixed(["bash", "-c", "curl -s '%s' | xmllint --stream --noout -" % url])
 
 
+def start_server(delay_ms, log):
+    """A static server of SITE that waits delay_ms before each answer and logs every request; (process, base URL)."""
+    server = subprocess.Popen([BIN + "/bench_static_server", SITE, str(delay_ms), log], stdout=subprocess.PIPE)
+    port = int(server.stdout.readline())
+    return server, "http://127.0.0.1:%d" % port
+
+
+def write_latency_inputs(base, name, count=1024):
+    """The 1,024 small forms named under base: a manifest in SITE and a curl list in SCRATCH."""
+    urls = ["%s/many/%05d.dxl" % (base, i) for i in range(count)]
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<DESIGNMANIFEST NAME="Many" VERSION="1.0">']
+    for s in range(count // 64):
+        lines.append('<DESIGNSET NAME="Set %03d">' % s)
+        for i in range(s * 64, (s + 1) * 64):
+            lines += ['<DESIGNELEMENT NAME="Form %05d" TYPE="FORM">' % i, urls[i], "</DESIGNELEMENT>"]
+        lines.append("</DESIGNSET>")
+    lines.append("</DESIGNMANIFEST>")
+    with open(os.path.join(SITE, "many", "latency-%s.xml" % name), "w", encoding="ascii") as out:
+        out.write("\n".join(lines) + "\n")
+    listing = os.path.join(SCRATCH, "curl-%s.txt" % name)
+    with open(listing, "w", encoding="ascii") as out:
+        for url in urls:
+            out.write('url = "%s"\n' % url)
+    return listing
+
+
+def tesseld_window(manifest_url, window):
+    """tesseld building a new database with the downloads ahead set to window (FetchAhead in notes.ini)."""
+    def prepared():
+        path, env = fresh_data_dir()
+        with open(os.path.join(path, "notes.ini"), "a", encoding="ascii") as ini:
+            ini.write("FetchAhead=%d\n" % window)
+        return [BIN + "/tesseld", "Local", "bench.nsf", manifest_url], env, path
+    return prepared
+
+
+def median_run(make, rounds):
+    times = []
+    for _ in range(rounds):
+        command, env, path = make()
+        times.append(run(command, env)[0])
+        if path:
+            shutil.rmtree(path, ignore_errors=True)
+    return statistics.median(times)
+
+
+def in_flight(log, skip, slices=10):
+    """The most requests the server held at once in each tenth of a run, from its log past line skip."""
+    with open(log, encoding="ascii") as text:
+        spans = [tuple(int(v) for v in line.split()) for line in list(text)[skip:] if line.strip()]
+    if not spans:
+        return []
+    first, last = min(s for s, _ in spans), max(e for _, e in spans)
+    width = max(1, (last - first) // slices)
+    events = sorted([(s, 1) for s, _ in spans] + [(e, -1) for _, e in spans], key=lambda x: (x[0], x[1]))
+    peaks, level = [0] * slices, 0
+    for when, step in events:
+        level += step
+        index = min(slices - 1, (when - first) // width)
+        peaks[index] = max(peaks[index], level)
+    return peaks
+
+
+def latency_rows(rounds):
+    """Tesseld (window 16) over 1,024 small forms from a server that waits D ms, beside curl."""
+    file_manifest = os.path.join(SCRATCH, "latency-file.xml")
+    with open(os.path.join(SITE, "many", "manifest-1024.xml"), encoding="ascii") as text:
+        content = text.read().replace(BASE + "/many/", "file://" + SITE + "/many/")
+    with open(file_manifest, "w", encoding="ascii") as out:
+        out.write(content)
+    from_files = median_run(tesseld_window("file://" + file_manifest, 16), rounds)
+    timelines = {}
+    for delay in (0, 5, 20, 50):
+        log = os.path.join(SCRATCH, "requests-%d.log" % delay)
+        server, base = start_server(delay, log)
+        try:
+            listing = write_latency_inputs(base, str(delay))
+            manifest = "%s/many/latency-%d.xml" % (base, delay)
+            ours = median_run(tesseld_window(manifest, 16), rounds)
+            # One more run alone in the log for its timeline.
+            with open(log, encoding="ascii") as text:
+                before = sum(1 for _ in text)
+            median_run(tesseld_window(manifest, 16), 1)
+            timelines[delay] = in_flight(log, before)
+            off = median_run(tesseld_window(manifest, 0), rounds if delay <= 5 else 1)
+            parallel = median_run(fixed(["curl", "-s", "-o", "/dev/null", "--parallel", "--parallel-max", "16",
+                                         "-K", listing]), rounds)
+            sequential = median_run(fixed(["curl", "-s", "-o", "/dev/null", "-K", listing]),
+                                    rounds if delay <= 5 else 1)
+        finally:
+            server.terminate()
+            server.wait()
+        bound = 1.3 * (parallel + from_files)
+        if delay == 0:
+            target, met = "no slower than FetchAhead=0", ours <= off
+        else:
+            target, met = "<= 1.3 x (parallel curl + file:// import) = %.3f s" % bound, ours <= bound
+        ROWS.append(("apply 1,024 small elements, %d ms a request" % delay, "%.3f s" % ours,
+                     "%.3f s / %.3f s" % (parallel, sequential), "%.2f" % (ours / parallel), "-", "-",
+                     "curl --parallel-max 16 / one connection", target + "; FetchAhead=0: %.3f s" % off,
+                     "yes" if met else "NO"))
+    return from_files, timelines
+
+
 def main():
     rounds = int(os.environ.get("BENCH_ROUNDS", "3"))
+    if os.environ.get("BENCH_ONLY", "") == "latency":
+        from_files, timelines = latency_rows(rounds)
+        print_table()
+        print_latency(from_files, timelines)
+        shutil.rmtree(SCRATCH, ignore_errors=True)
+        return
 
     # 1. Streaming import of one great element.
     import_peak = {}
@@ -153,6 +263,19 @@ def main():
               ("curl alone, 16,384 small bodies", "%.0f requests/s" % (16384 / small)),
               ("tesseld applying 16,384 small elements", "%.0f elements/s" % (1 / per_element[16384]))]
 
+    # 6. Latency: a distant server, the downloads ahead.
+    from_files, timelines = latency_rows(rounds)
+
+    print_table()
+    print()
+    print("Limits of this machine in this run:")
+    for name, value in limits:
+        print("- %s: %s" % (name, value))
+    print_latency(from_files, timelines)
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+
+
+def print_table():
     header = ("measure", "tesseld", "tool", "ratio", "peak MiB", "tool MiB", "tool", "target", "met")
     widths = [max(len(str(r[i])) for r in ROWS + [header]) for i in range(len(header))]
     line = lambda r: "| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
@@ -160,11 +283,14 @@ def main():
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
     for r in ROWS:
         print(line(r))
+
+
+def print_latency(from_files, timelines):
     print()
-    print("Limits of this machine in this run:")
-    for name, value in limits:
-        print("- %s: %s" % (name, value))
-    shutil.rmtree(SCRATCH, ignore_errors=True)
+    print("Tesseld importing the 1,024 forms from file:// URLs: %.3f s" % from_files)
+    print("Requests in flight at the server (most at once, in each tenth of the run, FetchAhead=16):")
+    for delay, peaks in sorted(timelines.items()):
+        print("- %d ms: %s" % (delay, " ".join(str(p) for p in peaks)))
 
 
 if __name__ == "__main__":

@@ -41,6 +41,7 @@ DesignManager::~DesignManager() {
               "KVR5544I: Design Manager completed, %i Design Sets were applied, %i Design Elements were added and "
               "%i were skipped.",
               SetsApplied_, ElementsAdded_, ElementsSkipped_);
+  EndElementDownloads();
   DiscardManifest();
   Loader_.reset();
   DeleteImporter();

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "design/DesignManifest.h"
+#include "platform/HttpApi.h"
 #include "platform/NotesTypes.h"
 
 class ExecEnvironment;
@@ -80,6 +82,13 @@ class DesignManager {
   ElementOutcome UpdateElementInTransaction(DesignElement* element, DbHandle database, CollectionHandle collection,
                                             bool* discard, bool* replaced);
   void DeleteImporter();
+  // Fetching ahead: tells the HTTP client which elements' URLs the run will
+  // request, in order, and ends its downloads ahead again.
+  void ExpectElementDownloads();
+  void EndElementDownloads();
+  FetchAheadLimits FetchAheadSettings();
+  // The UNIDs of the database's design notes; false when some could not be read.
+  bool CollectDesignUnids(DbHandle database, std::set<std::string>* unids);
 
   std::unique_ptr<DesignManifest> Manifest_;
   // Values of the DXL importer's properties 2, 5, 7, 6, 8 and 9.
@@ -100,4 +109,6 @@ class DesignManager {
   // The manifest was loaded from a URL: its elements may name URLs only.
   bool ManifestFromWeb_ = false;
   ManifestTextObserver* TextObserver_ = nullptr;
+  bool FetchingAhead_ = false;
+  FetchAheadLimits FetchAheadLimits_;
 };

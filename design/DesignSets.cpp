@@ -16,15 +16,20 @@ constexpr uint16_t OpenCreating = 0;
 }  // namespace
 
 int DesignManager::ApplyAllDesignSets() {
-  for (int i = 0; Manifest_ != nullptr && i < MaxDesignSets; ++i) {
+  ExpectElementDownloads();
+  int applied = 1;
+  for (int i = 0; applied && Manifest_ != nullptr && i < MaxDesignSets; ++i) {
     const DesignSet* set = Manifest_->Sets[i].get();
     if (set == nullptr) break;
     // The set's name is copied: a failure discards the manifest, set and all.
     char name[sizeof set->Name];
     memcpy(name, set->Name, sizeof name);
-    if (!ApplyDesignSet(Environment_->RepositoryDatabase, name) || Manifest_ == nullptr) return 0;
+    if (!ApplyDesignSet(Environment_->RepositoryDatabase, name) || Manifest_ == nullptr) applied = 0;
   }
-  return 1;
+  // Done or stopped, the run asks for no further element: nothing more is
+  // downloaded ahead, and what is under way ends.
+  EndElementDownloads();
+  return applied;
 }
 
 int DesignManager::ApplyDesignSet(DbHandle database, const char* setName) {

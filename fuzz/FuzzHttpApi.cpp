@@ -136,3 +136,9 @@ void FuzzHttpApi::CloseHandle(HttpHandle handle) {
   Open_.erase(found);
   Requests_.erase(handle);
 }
+
+bool FuzzHttpApi::ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits&) {
+  for (size_t i = 0; i < count; ++i)
+    if (urls == nullptr || urls[i] == nullptr) Misuse("an expected URL that is not there", 0);
+  return true;
+}

@@ -66,6 +66,8 @@ class FuzzHttpApi : public HttpApi {
   bool QueryDataAvailable(HttpHandle request, uint32_t* available) override;
   bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) override;
   void CloseHandle(HttpHandle handle) override;
+  // Takes any list and downloads nothing: every request is answered from the script.
+  bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) override;
 
  private:
   enum class Kind { Client, Connection, Request };

@@ -41,6 +41,13 @@ constexpr uint32_t HttpFlagSecure = 0x00800000;
 // Header flag: add the header.
 constexpr uint32_t HttpAddHeader = 0x20000000;
 
+// The bounds of the downloads ahead that HttpApi::ExpectRequests allows.
+struct FetchAheadLimits {
+  uint32_t Requests = 16;                 // downloaded ahead of the requests, at most at once
+  uint64_t HeldBytes = 64ull << 20;       // bodies held, in all
+  uint64_t BodyBytes = 8ull << 20;        // one body; a larger one is left to its request
+};
+
 class HttpApi {
  public:
   virtual ~HttpApi() = default;
@@ -62,4 +69,11 @@ class HttpApi {
   virtual bool QueryDataAvailable(HttpHandle request, uint32_t* available) = 0;
   virtual bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) = 0;
   virtual void CloseHandle(HttpHandle handle) = 0;
+  // The URLs that the coming GET requests will name, in order: the client may
+  // download them ahead within limits and answer a request that matches one
+  // exactly from what it holds, once; every call looks as it would without.
+  // A new list replaces the last; none (count 0) ends every download ahead and
+  // drops what is held, and cannot fail. False when the list cannot be taken:
+  // the client then holds no list.
+  virtual bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) = 0;
 };

@@ -3,10 +3,13 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/posix/CurlTransfer.h"
 #include "platform/posix/CurlUrl.h"
+#include "platform/posix/FetchAheadWindow.h"
 #include "platform/posix/ThreadLastError.h"
 
 namespace {
@@ -26,6 +29,9 @@ struct CurlHttpApi::HttpObject {
   uint16_t Port = 0;
   std::shared_ptr<const CurlConnectionPool> Pool;
   std::unique_ptr<CurlTransfer> Transfer;
+  RequestShape Shape;
+  // The response downloaded ahead that answers this request, when there is one.
+  std::unique_ptr<HeldResponse> Held;
   bool Sent = false;
   bool Received = false;
 };
@@ -33,11 +39,12 @@ struct CurlHttpApi::HttpObject {
 CurlHttpApi::CurlHttpApi() : CurlHttpApi(HttpTimeoutsFromEnvironment()) {}
 
 CurlHttpApi::CurlHttpApi(const HttpTimeouts& timeouts, const std::string& trustedCertificates)
-    : Timeouts_(timeouts), TrustedCertificates_(trustedCertificates) {
+    : Timeouts_(timeouts), TrustedCertificates_(trustedCertificates), Window_(std::make_unique<FetchAheadWindow>()) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 CurlHttpApi::~CurlHttpApi() {
+  Window_.reset();
   Handles_.clear();
   curl_global_cleanup();
 }
@@ -99,14 +106,8 @@ HttpHandle CurlHttpApi::OpenRequest(HttpHandle connection, const char* verb, con
     SetThreadLastError(HttpError::InvalidParameter);
     return 0;
   }
-  std::string object(path[0] == '/' ? "" : "/");
-  object.append(EscapeObjectName(path, (flags & HttpFlagEscapePercent) != 0));
-  // A literal IPv6 address keeps (or gets) its brackets in the URL.
-  bool bareIpv6 = owner->Host.find(':') != std::string::npos && owner->Host[0] != '[';
   TransferSettings settings;
-  settings.Url.append((flags & HttpFlagSecure) != 0 ? "https://" : "http://");
-  settings.Url.append(bareIpv6 ? "[" : "").append(owner->Host).append(bareIpv6 ? "]" : "");
-  settings.Url.append(":").append(std::to_string(owner->Port)).append(object);
+  settings.Url = RequestUrl(owner->Host, owner->Port, path, flags);
   settings.UserAgent = owner->UserAgent;
   settings.NoProxy = owner->NoProxy;
   settings.Timeouts = Timeouts_;
@@ -115,6 +116,7 @@ HttpHandle CurlHttpApi::OpenRequest(HttpHandle connection, const char* verb, con
   auto request = std::make_unique<HttpObject>();
   request->Kind = RequestKind;
   request->Transfer = std::make_unique<CurlTransfer>(settings);
+  request->Shape.Settings = settings;
   return AddHandle(std::move(request));
 }
 
@@ -126,7 +128,11 @@ bool CurlHttpApi::AddRequestHeaders(HttpHandle request, const char* headers, uin
   const char* line = headers;
   while (*line != '\0') {
     size_t length = strcspn(line, "\r\n");
-    if (length > 0 && !object->Transfer->AddHeader(std::string(line, length))) return Fail(HttpError::OutOfMemory);
+    if (length > 0) {
+      std::string header(line, length);
+      if (!object->Transfer->AddHeader(header)) return Fail(HttpError::OutOfMemory);
+      object->Shape.Headers.push_back(std::move(header));
+    }
     line += length;
     line += strspn(line, "\r\n");
   }
@@ -138,6 +144,8 @@ bool CurlHttpApi::SendRequest(HttpHandle request) {
   if (object == nullptr) return false;
   if (object->Sent) return Fail(HttpError::IncorrectHandleState);
   object->Sent = true;
+  object->Held = Window_->Claim(object->Shape);
+  if (object->Held) return true;
   uint32_t error = 0;
   return object->Transfer->Send(&error) || Fail(error);
 }
@@ -147,7 +155,7 @@ bool CurlHttpApi::ReceiveResponse(HttpHandle request) {
   if (object == nullptr) return false;
   if (!object->Sent) return Fail(HttpError::IncorrectHandleState);
   uint32_t error = 0;
-  if (!object->Transfer->ReceiveHeaders(&error)) return Fail(error);
+  if (!object->Held && !object->Transfer->ReceiveHeaders(&error)) return Fail(error);
   object->Received = true;
   return true;
 }
@@ -157,7 +165,7 @@ bool CurlHttpApi::QueryStatusCode(HttpHandle request, uint32_t* code) {
   if (object == nullptr) return false;
   if (code == nullptr) return Fail(HttpError::InvalidParameter);
   if (!object->Received) return Fail(HttpError::HeaderNotFound);
-  *code = object->Transfer->StatusCode();
+  *code = object->Held ? object->Held->Status() : object->Transfer->StatusCode();
   return true;
 }
 
@@ -166,6 +174,10 @@ bool CurlHttpApi::QueryDataAvailable(HttpHandle request, uint32_t* available) {
   if (object == nullptr) return false;
   if (available == nullptr) return Fail(HttpError::InvalidParameter);
   if (!object->Received) return Fail(HttpError::IncorrectHandleState);
+  if (object->Held) {
+    *available = object->Held->Available();
+    return true;
+  }
   uint32_t error = 0;
   return object->Transfer->WaitForData(available, &error) || Fail(error);
 }
@@ -175,8 +187,31 @@ bool CurlHttpApi::ReadData(HttpHandle request, void* buffer, uint32_t toRead, ui
   if (object == nullptr) return false;
   if (read == nullptr || (buffer == nullptr && toRead > 0)) return Fail(HttpError::InvalidParameter);
   if (!object->Received) return Fail(HttpError::IncorrectHandleState);
+  if (object->Held) {
+    *read = object->Held->Read(buffer, toRead);
+    return true;
+  }
   uint32_t error = 0;
   return object->Transfer->Read(buffer, toRead, read, &error) || Fail(error);
 }
 
 void CurlHttpApi::CloseHandle(HttpHandle handle) { Handles_.erase(handle); }
+
+bool CurlHttpApi::ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) {
+  if (count > 0 && urls == nullptr) {
+    Window_->End();
+    return Fail(HttpError::InvalidParameter);
+  }
+  try {
+    std::vector<std::string> requests;
+    for (size_t i = 0; i < count; ++i) {
+      std::string url;
+      // A URL the loader would not request over HTTP is never asked for.
+      if (urls[i] != nullptr && LoaderRequestUrl(urls[i], &url)) requests.push_back(std::move(url));
+    }
+    return Window_->Expect(std::move(requests), limits) || Fail(HttpError::OutOfMemory);
+  } catch (const std::bad_alloc&) {
+    Window_->End();
+    return Fail(HttpError::OutOfMemory);
+  }
+}

@@ -7,6 +7,9 @@
 // system's: the http_proxy, https_proxy and no_proxy environment.
 // Time-outs: HttpTimeouts (60 s connect, 30 s send, 30 s receive, or the
 // environment's TESSELD_HTTP_TIMEOUT_MS).
+// ExpectRequests hands the URLs to a FetchAheadWindow; a request whose URL,
+// agent, proxy choice, time-outs, certificates and headers match a response
+// it holds is answered from that response, every call as a live one.
 #pragma once
 
 #include <memory>
@@ -17,6 +20,7 @@
 #include "platform/posix/HttpTimeouts.h"
 
 class CurlTransfer;
+class FetchAheadWindow;
 
 class CurlHttpApi : public HttpApi {
  public:
@@ -41,9 +45,12 @@ class CurlHttpApi : public HttpApi {
   bool QueryDataAvailable(HttpHandle request, uint32_t* available) override;
   bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) override;
   void CloseHandle(HttpHandle handle) override;
+  bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) override;
 
   // Handles not yet closed, of every kind.
   size_t OpenHandleCount() const { return Handles_.size(); }
+  // The downloads ahead, for tests.
+  const FetchAheadWindow& Window() const { return *Window_; }
 
  private:
   struct HttpObject;
@@ -56,4 +63,5 @@ class CurlHttpApi : public HttpApi {
   std::string TrustedCertificates_;
   std::unordered_map<HttpHandle, std::unique_ptr<HttpObject>> Handles_;
   HttpHandle NextHandle_ = 1;
+  std::unique_ptr<FetchAheadWindow> Window_;
 };

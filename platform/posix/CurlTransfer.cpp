@@ -21,32 +21,36 @@ constexpr int DrainRounds = 8;
 
 }  // namespace
 
+void ConfigureRequest(CURL* easy, const TransferSettings& settings) {
+  curl_easy_setopt(easy, CURLOPT_URL, settings.Url.c_str());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, settings.UserAgent.c_str());
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!settings.TrustedCertificates.empty()) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, settings.TrustedCertificates.c_str());
+  }
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.Timeouts.ConnectMs));
+  // libcurl leaves a paused transfer out of this check, so a reader that
+  // takes its time does not count as a slow server.
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(settings.Timeouts.LowSpeedBytesPerSecond));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.Timeouts.LowSpeedSeconds));
+  if (settings.NoProxy) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+  // A proxy tunnel's own response must not pass for the server's.
+  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
+
 CurlTransfer::CurlTransfer(const TransferSettings& settings)
     : Pool_(settings.Pool), Timeouts_(settings.Timeouts), Secure_(settings.Url.compare(0, 8, "https://") == 0) {
   Multi_ = curl_multi_init();
   Easy_ = curl_easy_init();
   if (Easy_ == nullptr) return;
   if (Pool_ != nullptr) Pool_->Join(Easy_);
-  curl_easy_setopt(Easy_, CURLOPT_URL, settings.Url.c_str());
-  curl_easy_setopt(Easy_, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(Easy_, CURLOPT_USERAGENT, settings.UserAgent.c_str());
-  curl_easy_setopt(Easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(Easy_, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(Easy_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(Easy_, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(Easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(Easy_, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!settings.TrustedCertificates.empty()) {
-    curl_easy_setopt(Easy_, CURLOPT_CAINFO, settings.TrustedCertificates.c_str());
-  }
-  curl_easy_setopt(Easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(Timeouts_.ConnectMs));
-  // libcurl leaves a paused transfer out of this check, so a reader that
-  // takes its time does not count as a slow server.
-  curl_easy_setopt(Easy_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(Timeouts_.LowSpeedBytesPerSecond));
-  curl_easy_setopt(Easy_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(Timeouts_.LowSpeedSeconds));
-  if (settings.NoProxy) curl_easy_setopt(Easy_, CURLOPT_PROXY, "");
-  // A proxy tunnel's own response must not pass for the server's.
-  curl_easy_setopt(Easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  ConfigureRequest(Easy_, settings);
   curl_easy_setopt(Easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
   curl_easy_setopt(Easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(Easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);

@@ -25,6 +25,11 @@ struct TransferSettings {
   std::shared_ptr<const CurlConnectionPool> Pool;  // the client's, or none
 };
 
+// Sets what makes the request the one it is on a handle: the URL, the agent,
+// the proxy choice, TLS verification and the connect time-out. Every GET of
+// the client, made now or ahead, is set up by this one function.
+void ConfigureRequest(CURL* easy, const TransferSettings& settings);
+
 class CurlTransfer {
  public:
   // Bytes staged before the transfer is paused.

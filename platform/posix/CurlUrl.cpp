@@ -5,8 +5,10 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -96,4 +98,37 @@ std::string EscapeObjectName(const char* path, bool escapePercent) {
     }
   }
   return escaped;
+}
+
+std::string RequestUrl(const std::string& host, uint16_t port, const char* path, uint32_t flags) {
+  std::string object(path[0] == '/' ? "" : "/");
+  object.append(EscapeObjectName(path, (flags & HttpFlagEscapePercent) != 0));
+  // A literal IPv6 address keeps (or gets) its brackets in the URL.
+  bool bareIpv6 = host.find(':') != std::string::npos && host[0] != '[';
+  std::string url((flags & HttpFlagSecure) != 0 ? "https://" : "http://");
+  url.append(bareIpv6 ? "[" : "").append(host).append(bareIpv6 ? "]" : "");
+  url.append(":").append(std::to_string(port)).append(object);
+  return url;
+}
+
+bool LoaderRequestUrl(const char* url, std::string* out) {
+  char scheme[256];
+  char host[256];
+  char port[256];
+  char path[256];
+  if (CrackUrlPart(url, UrlPart::Scheme, scheme, sizeof scheme) != 0 ||
+      CrackUrlPart(url, UrlPart::Host, host, sizeof host) != 0 ||
+      CrackUrlPart(url, UrlPart::Port, port, sizeof port) != 0 ||
+      CrackUrlPart(url, UrlPart::Path, path, sizeof path) != 0) {
+    return false;
+  }
+  bool secure = strcasecmp(scheme, "https") == 0;
+  unsigned long number = secure ? 443 : 80;
+  if (port[0] != '\0') {
+    char* end = nullptr;
+    number = strtoul(port, &end, 10);
+    if (*end != '\0' || number == 0 || number > 65535) return false;
+  }
+  *out = RequestUrl(host, static_cast<uint16_t>(number), path, HttpFlagEscapePercent | (secure ? HttpFlagSecure : 0));
+  return true;
 }

@@ -17,3 +17,12 @@ uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size);
 // bytes above 0x7E and " < > \ ^ ` { | } become %XX; so does "%" when
 // escapePercent is set.
 std::string EscapeObjectName(const char* path, bool escapePercent);
+
+// The URL a request goes to: the scheme of the flags (HttpFlagSecure), the
+// host (an IPv6 address in brackets), the port and the escaped object name.
+std::string RequestUrl(const std::string& host, uint16_t port, const char* path, uint32_t flags);
+
+// The URL that the request for a resource URL goes to when it is made as the
+// resource loader makes it (its host, port and path cracked, the percent sign
+// escaped); false when the URL cannot be cracked so.
+bool LoaderRequestUrl(const char* url, std::string* out);

@@ -18,6 +18,8 @@ struct HttpTimeouts {
   uint32_t ReceiveMs = 30000;
   uint32_t LowSpeedBytesPerSecond = 1024;
   uint32_t LowSpeedSeconds = 30;
+
+  bool operator==(const HttpTimeouts&) const = default;
 };
 
 // The defaults, or the environment's setting.

@@ -440,6 +440,12 @@ void NoThrowHttpApi::CloseHandle(HttpHandle handle) {
   Guarded([&] { Inner_.CloseHandle(handle); }, [](bool memory) { SetHttpFailure(memory); });
 }
 
+bool NoThrowHttpApi::ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) {
+  // A list that could not be taken leaves the client without one, which
+  // costs only the downloads ahead.
+  return Guarded([&]() -> bool { return Inner_.ExpectRequests(urls, count, limits); }, [](bool) -> bool { return false; });
+}
+
 int64_t NoThrowSystemApi::MonotonicMilliseconds() {
   return Guarded([&]() -> int64_t { return Inner_.MonotonicMilliseconds(); }, [](bool) -> int64_t { return 0; });
 }

@@ -120,6 +120,7 @@ class NoThrowHttpApi final : public HttpApi {
   bool QueryDataAvailable(HttpHandle request, uint32_t* available) override;
   bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) override;
   void CloseHandle(HttpHandle handle) override;
+  bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) override;
 
  private:
   HttpApi& Inner_;

@@ -4,7 +4,8 @@
 // database must open, pass tesseldb verify, and hold each element wholly or
 // not at all; after a chain of kills an update run that is left alone must
 // complete the design. Chains of kills run side by side, each on a data
-// directory of its own that starts empty.
+// directory of its own that starts empty; every second chain reads the
+// design from a local HTTP server, with the downloads ahead at work.
 //
 // Knobs: TESSELD_CRASH_KILLS (200 runs killed or ended in all),
 // TESSELD_CRASH_ELEMENTS (300), TESSELD_CRASH_CHAIN (20 runs a chain),
@@ -22,13 +23,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/crash/LargeDesign.h"
+#include "tests/support/LargeDesign.h"
 #include "tests/support/DatabaseCheck.h"
+#include "tests/support/HttpTestServer.h"
 #include "tests/support/ToolRun.h"
 
 namespace fs = std::filesystem;
@@ -137,11 +140,18 @@ class KillDuringApplyTest : public ::testing::Test {
     fs::create_directories(Root + "/design");
     Manifest = WriteLargeDesign(Root + "/design", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet);
     ASSERT_NE(Manifest, "");
+    fs::create_directories(Root + "/web");
+    Server = std::make_unique<HttpTestServer>(Root + "/web");
+    ASSERT_NE(Server->Port(), 0);
+    HttpManifest = WriteLargeDesign(Root + "/web", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet,
+                                    Server->Url("/files"));
+    ASSERT_NE(HttpManifest, "");
     Template = Root + "/template";
     fs::create_directories(Template);
     ASSERT_EQ(RunBuiltProgram("tesseldb", {"init", "--user", "CN=Crash User/O=Quorvane"}, Template).ExitCode, 0);
   }
   void TearDown() override {
+    Server.reset();
     std::error_code ignored;
     if (!Root.empty()) fs::remove_all(Root, ignored);
   }
@@ -152,7 +162,8 @@ class KillDuringApplyTest : public ::testing::Test {
     return dir;
   }
 
-  std::string Root, Manifest, Template;
+  std::string Root, Manifest, HttpManifest, Template;
+  std::unique_ptr<HttpTestServer> Server;
 };
 
 TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesTheDesign) {
@@ -178,7 +189,7 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
   std::vector<ChainPlan> chains;
   for (unsigned done = 0; done < kills; done += chainRuns) {
     unsigned index = static_cast<unsigned>(chains.size());
-    chains.push_back({NewDataDir("chain" + std::to_string(index)), Manifest, &reference,
+    chains.push_back({NewDataDir("chain" + std::to_string(index)), index % 2 == 0 ? Manifest : HttpManifest, &reference,
                       std::min(chainRuns, kills - done), elements, runTime / elements, seed + index});
   }
   // Each worker process plays every jobs-th chain and writes what it found.

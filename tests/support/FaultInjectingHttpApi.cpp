@@ -9,7 +9,7 @@ namespace {
 const char* const OpNames[] = {
     "Open",        "CrackUrl",        "Connect",         "OpenRequest",        "AddRequestHeaders",
     "SendRequest", "ReceiveResponse", "QueryStatusCode", "QueryDataAvailable", "ReadData",
-    "CloseHandle",
+    "CloseHandle", "ExpectRequests",
 };
 
 static_assert(sizeof OpNames / sizeof OpNames[0] == static_cast<size_t>(HttpOp::Count));
@@ -143,4 +143,18 @@ void FaultInjectingHttpApi::CloseHandle(HttpHandle handle) {
     return;
   }
   Inner_->CloseHandle(handle);
+}
+
+bool FaultInjectingHttpApi::ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) {
+  uint32_t fault = 0;
+  if (Plan_.Next(static_cast<size_t>(HttpOp::ExpectRequests), &fault)) {
+    Inner_->ExpectRequests(nullptr, 0, limits);
+    System_->SetLastError(fault);
+    return false;
+  }
+  if (count > 0) {
+    Expected_.clear();
+    for (size_t i = 0; i < count; ++i) Expected_.push_back(urls[i] != nullptr ? urls[i] : "");
+  }
+  return Inner_->ExpectRequests(urls, count, limits);
 }

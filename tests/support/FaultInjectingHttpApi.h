@@ -3,12 +3,14 @@
 // operation (1-based), for a number of calls in a row or for good.
 // A failing call sets the code as the last error of the given SystemApi and
 // returns 0 or false without reaching the wrapped API; a failing CloseHandle
-// is skipped.
+// is skipped, and a failing ExpectRequests leaves the wrapped client with no
+// list, as its contract says a failed call does.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/HttpApi.h"
 #include "tests/support/FaultPlan.h"
@@ -27,6 +29,7 @@ enum class HttpOp : uint16_t {
   QueryDataAvailable,
   ReadData,
   CloseHandle,
+  ExpectRequests,
   Count,
 };
 
@@ -49,6 +52,8 @@ class FaultInjectingHttpApi : public HttpApi {
   uint32_t Calls(HttpOp op) const { return Plan_.Calls(static_cast<size_t>(op)); }
   // The count of every operation called at least once, by name.
   std::map<std::string, uint32_t> CallCounts() const;
+  // The URLs of the last ExpectRequests call that named any and reached the wrapped API.
+  const std::vector<std::string>& ExpectedUrls() const { return Expected_; }
 
   HttpHandle Open(const char* userAgent, uint32_t accessType) override;
   bool CrackUrl(const char* url, UrlPart part, char* out, size_t size) override;
@@ -61,9 +66,11 @@ class FaultInjectingHttpApi : public HttpApi {
   bool QueryDataAvailable(HttpHandle request, uint32_t* available) override;
   bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) override;
   void CloseHandle(HttpHandle handle) override;
+  bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) override;
 
  private:
   HttpApi* Inner_;
   SystemApi* System_;
   FaultPlan Plan_;
+  std::vector<std::string> Expected_;
 };

@@ -189,9 +189,12 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_whole(404, b"not found\n")
             else:
                 size = os.path.getsize(path)
-                self.wfile.write(self.head(200, [("Content-Length", str(size + missing)),
-                                                 ("Content-Type", "application/octet-stream")]))
+                head = self.head(200, [("Content-Length", str(size + missing)),
+                                       ("Content-Type", "application/octet-stream")])
                 with open(path, "rb") as f:
+                    # The first piece goes out with the headers: a response
+                    # in two writes waits for the client's delayed ACK.
+                    self.wfile.write(head + f.read(1 << 20))
                     for piece in iter(lambda: f.read(1 << 20), b""):
                         self.wfile.write(piece)
                 if missing:

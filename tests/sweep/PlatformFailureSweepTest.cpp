@@ -162,6 +162,21 @@ std::vector<std::string> UnexpectedProblems(const FaultedRunOutcome& run) {
   return problems;
 }
 
+// The lines with what differs from run to run masked: times.
+std::vector<std::string> Masked(const std::vector<std::string>& lines) {
+  static const std::regex took("took [0-9]+ ms");
+  std::vector<std::string> out;
+  for (const std::string& line : lines) out.push_back(std::regex_replace(line, took, "took N ms"));
+  return out;
+}
+
+// Failing the telling of the downloads ahead, or a read of the settings
+// (which are only ever absent here), must leave the run as the clean one.
+bool ChangesNothing(const PlannedFault& fault) {
+  return (fault.Api == FaultedApi::Http && fault.Op == static_cast<uint16_t>(HttpOp::ExpectRequests)) ||
+         (fault.Api == FaultedApi::Notes && fault.Op == static_cast<uint16_t>(NotesOp::ReadSetting));
+}
+
 std::string Describe(const FaultedRunOutcome& run) {
   std::string text = "exit code " + std::to_string(run.ExitCode) + "\n";
   for (const std::string& line : run.Lines) text += "  | " + line + "\n";
@@ -180,7 +195,7 @@ class PlatformFailureSweepTest : public ::testing::Test {
     FaultedRunRequest request;
     request.Fault = fault;
     request.WorkDir = Bed.NewWorkDir(from);
-    request.Arguments = {"Local", DbName, Bed.ManifestUrl(), "-S"};
+    request.Arguments = {"Local", DbName, update ? Bed.UpdateManifestUrl() : Bed.ManifestUrl(), "-S"};
     if (update) request.Arguments.push_back("-U");
     request.DbName = DbName;
     request.Reference = &Reference;
@@ -225,6 +240,10 @@ class PlatformFailureSweepTest : public ::testing::Test {
       const FaultedRunOutcome& run = outcomes[i];
       ++byExit[run.ExitCode];
       std::string ending = CheckEnding(run, Documented);
+      if (ending.empty() && ChangesNothing(faults[i]) &&
+          (run.ExitCode != clean.ExitCode || Masked(run.Lines) != Masked(clean.Lines))) {
+        ending = "the run differs from the clean run";
+      }
       if (!ending.empty() || !UnexpectedProblems(run).empty()) {
         if (++failed <= ReportedFailures)
           ADD_FAILURE() << DescribeFault(faults[i]) << ": " << (ending.empty() ? "problems after the run" : ending)

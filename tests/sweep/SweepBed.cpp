@@ -19,6 +19,15 @@ namespace {
 
 constexpr auto PollInterval = std::chrono::milliseconds(5);
 
+// The first element as an update run's manifest names it: its UNID
+// required, so that the prediction of what an update run downloads looks the
+// UNID up in the database. A creating run could not take it (no note has the
+// UNID yet), and a second element of the same note would replace what the
+// run brought in.
+const char* const ServiceCall = "<DESIGNELEMENT NAME=\"Service Call\" TYPE=\"FORM\" UNID=\"5D1A0C3E9B7F4A21B0C4D8E2F6A1B3C5\"";
+const char* const ServiceCallRequired =
+    "<DESIGNELEMENT NAME=\"Service Call\" TYPE=\"FORM\" UNID=\"5D1A0C3E9B7F4A21B0C4D8E2F6A1B3C5\" REQUNIDMATCH=\"1\"";
+
 // Copies the sample design into site, with its URLs pointing at base.
 bool PublishDesign(const fs::path& site, const std::string& base) {
   std::error_code error;
@@ -32,6 +41,10 @@ bool PublishDesign(const fs::path& site, const std::string& base) {
   for (size_t at = content.find(marker); at != std::string::npos; at = content.find(marker, at + base.size()))
     content.replace(at, marker.size(), base);
   std::ofstream(manifest, std::ios::trunc) << content;
+  size_t element = content.find(ServiceCall);
+  if (element == std::string::npos) return false;
+  content.replace(element, std::string(ServiceCall).size(), ServiceCallRequired);
+  std::ofstream(site / "manifest-update.xml", std::ios::trunc) << content;
   return true;
 }
 

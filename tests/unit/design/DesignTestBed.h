@@ -15,6 +15,7 @@
 #include "platform/posix/PosixSystemApi.h"
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FaultInjectingHttpApi.h"
 #include "tests/support/FaultInjectingNotesApi.h"
 #include "tests/support/StdoutCapture.h"
 
@@ -104,7 +105,8 @@ class DesignTestBed {
   std::unique_ptr<Engine> RealEngine;
   std::unique_ptr<ObservingNotesApi> Notes;
   PosixSystemApi System;
-  CurlHttpApi Http;
+  CurlHttpApi Curl;
+  FaultInjectingHttpApi Http{&Curl, &System};
   TestRunSettings Settings;
   std::unique_ptr<ExecEnvironment> Env;
   DbHandle Db = 0;

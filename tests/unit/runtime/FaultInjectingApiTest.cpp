@@ -89,6 +89,11 @@ class NoHttp : public HttpApi {
     return true;
   }
   void CloseHandle(HttpHandle) override {}
+  bool ExpectRequests(const char* const*, size_t count, const FetchAheadLimits&) override {
+    Expected = count;
+    return true;
+  }
+  size_t Expected = 0;
 };
 
 TEST(FaultInjectingHttpApiTest, FailingCallSetsTheCodeThroughTheSystemApi) {
@@ -104,6 +109,20 @@ TEST(FaultInjectingHttpApiTest, FailingCallSetsTheCodeThroughTheSystemApi) {
   EXPECT_EQ(system.LastError(), 12029u);
   EXPECT_TRUE(http.SendRequest(3));
   EXPECT_EQ(http.Calls(HttpOp::Connect), 2u);
+}
+
+TEST(FaultInjectingHttpApiTest, AFailedExpectationLeavesTheClientWithNoList) {
+  NoHttp inner;
+  FakeSystemApi system;
+  FaultInjectingHttpApi http(&inner, &system);
+  const char* urls[] = {"http://host/a.dxl", "http://host/b.dxl"};
+  ASSERT_TRUE(http.ExpectRequests(urls, 2, FetchAheadLimits{}));
+  EXPECT_EQ(inner.Expected, 2u);
+  http.FailCall(HttpOp::ExpectRequests, 2, 8);
+  EXPECT_FALSE(http.ExpectRequests(urls, 2, FetchAheadLimits{}));
+  EXPECT_EQ(system.LastError(), 8u);
+  EXPECT_EQ(inner.Expected, 0u);
+  EXPECT_EQ(http.Calls(HttpOp::ExpectRequests), 2u);
 }
 
 }  // namespace

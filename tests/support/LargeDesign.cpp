@@ -1,4 +1,4 @@
-#include "tests/crash/LargeDesign.h"
+#include "tests/support/LargeDesign.h"
 
 #include <cstdio>
 #include <fstream>
@@ -29,7 +29,15 @@ const ElementKind Kinds[] = {
 
 }  // namespace
 
-std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned elementsPerSet) {
+std::string LargeDesignUnid(unsigned element) {
+  char unid[33];
+  std::snprintf(unid, sizeof unid, "5D1A0C3E9B7F4A21B0C4D8E2%08X", element);
+  return unid;
+}
+
+std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned elementsPerSet,
+                             const std::string& base) {
+  std::string published = base.empty() ? "file://" + dir : base;
   std::string manifestPath = dir + "/manifest.xml";
   std::ofstream manifest(manifestPath);
   manifest << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -48,12 +56,12 @@ std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned
     body.replace(body.find("@NAME@"), 6, name);
     std::ofstream dxl(dir + file);
     dxl << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << kind.Tag << " xmlns=\"urn:quorvane:dxl\" name=\"" << name
-        << "\">" << body << "</" << kind.Tag << ">\n";
+        << "\"><noteinfo unid='" << LargeDesignUnid(i) << "'/>" << body << "</" << kind.Tag << ">\n";
     if (!dxl) return "";
-    manifest << "<DESIGNELEMENT NAME=\"" << name << "\" TYPE=\"" << kind.Type << "\">\nfile://" << dir << file
-             << "\n</DESIGNELEMENT>\n";
+    manifest << "<DESIGNELEMENT NAME=\"" << name << "\" TYPE=\"" << kind.Type << "\" UNID=\"" << LargeDesignUnid(i)
+             << "\">\n" << published << file << "\n</DESIGNELEMENT>\n";
   }
   if (elements != 0) manifest << "</DESIGNSET>\n";
   manifest << "</DESIGNMANIFEST>\n";
-  return manifest ? "file://" + manifestPath : "";
+  return manifest ? published + "/manifest.xml" : "";
 }
