@@ -28,6 +28,10 @@ constexpr CommandEntry CommandTable[] = {
      "load and parse a design manifest as a run does"},
     {"notes", NotesCommand, "notes DB [--server NAME] [--json]", "every note: ID, class, UNID, items, title, signer"},
     {"show", ShowCommand, "show DB NOTEID [--server NAME] [--json]", "one note's items: name, type, flags, value"},
+    {"export", ExportCommand, "export DB DIR [--base-url URL] [--server NAME] [--force]",
+     "the design as DXL files and a manifest that publishes them"},
+    {"diff", DiffCommand, "diff DB1 DB2 [--server1 NAME] [--server2 NAME] [--json]",
+     "compare two designs element by element"},
     {"verify", VerifyCommand, "verify DB [--server NAME]", "the file's integrity check and every signature"},
 };
 
