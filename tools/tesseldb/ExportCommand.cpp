@@ -405,7 +405,7 @@ int ExportCommand(Engine& engine, int argc, char** argv) {
   if (!WriteFile(run.Dir, ManifestFile, ManifestText(name, version, run.Elements, base))) return 1;
   size_t files = 0;
   for (const Element& e : run.Elements) files += e.Written ? 1 : 0;
-  PrintLine("Exported %zu design elements of %s to %s", files, args.Positional[0].c_str(), run.Dir.c_str());
+  PrintLine("Exported %zu design elements of %s to %s", files, args.Positional[0].c_str(), dirArgument.c_str());
   PrintLine("Manifest: %s%s", base.c_str(), ManifestFile);
   return run.Faults ? 1 : 0;
 }
