@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -67,21 +68,34 @@ constexpr struct {
 };
 constexpr size_t TypeCount = sizeof Types / sizeof Types[0];
 
+// What the export keeps of an element while it streams the notes: small,
+// so that memory does not grow with the design's content.
 struct Element {
   NoteId Id = 0;
-  size_t Type = 0;    // index into Types
-  std::string Title;  // the title proper: "$TITLE" up to its first "|"
-  std::string Key;    // Title with ASCII letters folded, for the order and the file names
-  std::string Unid;
-  std::string File;
-  std::string Digest;
+  uint8_t Type = 0;       // index into Types
+  bool Suffixed = false;  // the file name carries the universal ID
   bool Written = false;
+  std::string Title;  // the title proper: "$TITLE" up to its first "|"
+  UniversalId Unid{};
+  std::array<unsigned char, 32> Digest{};
 };
 
-std::string Folded(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// <0, 0, >0 as a sorts before, with or after b, ASCII letter case aside.
+int CompareFolded(const std::string& a, const std::string& b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return static_cast<unsigned char>(Fold(a[i])) < static_cast<unsigned char>(Fold(b[i])) ? -1 : 1;
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+std::string Hex(const unsigned char* bytes, size_t length) {
+  static const char Digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < length; ++i) {
+    out += Digits[bytes[i] >> 4];
+    out += Digits[bytes[i] & 15];
+  }
   return out;
 }
 
@@ -115,23 +129,39 @@ std::string FileStem(const std::string& text) {
   return out;
 }
 
-// Names every file: "<type>-<title>.dxl"; titles that would share a name
-// (letter case aside, as some file systems see names) or are too long get
-// the universal ID as well.
-void NameFiles(std::vector<Element>* elements) {
-  for (Element& e : *elements) {
-    std::string stem = FileStem(e.Title);
-    e.File = std::string(Types[e.Type].File) + (stem.empty() ? "" : "-" + stem);
-    if (stem.size() > FileStemLimit) e.File = e.File.substr(0, FileStemLimit) + "-" + e.Unid;
+// "<type>-<title>", cut when it is too long (and then made unique by the
+// universal ID).
+std::string FileBase(const Element& e, bool* cut) {
+  const std::string stem = FileStem(e.Title);
+  std::string base = std::string(Types[e.Type].File) + (stem.empty() ? "" : "-" + stem);
+  *cut = base.size() > FileStemLimit;
+  if (*cut) base.resize(FileStemLimit);
+  return base;
+}
+
+std::string FileName(const Element& e) {
+  bool cut = false;
+  std::string name = FileBase(e, &cut);
+  if (cut || e.Suffixed) name += "-" + UnidText(e.Unid);
+  return name + ".dxl";
+}
+
+// Titles that would give one file name (letter case aside, as some file
+// systems see names) give it with the universal ID.
+void MarkSharedNames(std::vector<Element>* elements) {
+  std::vector<std::pair<std::string, uint32_t>> bases;
+  bases.reserve(elements->size());
+  for (uint32_t i = 0; i < elements->size(); ++i) {
+    bool cut = false;
+    std::string base = FileBase((*elements)[i], &cut);
+    for (char& c : base) c = Fold(c);
+    bases.emplace_back(std::move(base), i);
   }
-  std::vector<std::string> folded;
-  for (const Element& e : *elements) folded.push_back(Folded(e.File));
-  std::vector<std::string> sorted = folded;
-  std::sort(sorted.begin(), sorted.end());
-  for (size_t i = 0; i < elements->size(); ++i) {
-    auto range = std::equal_range(sorted.begin(), sorted.end(), folded[i]);
-    if (range.second - range.first > 1) (*elements)[i].File += "-" + (*elements)[i].Unid;
-    (*elements)[i].File += ".dxl";
+  std::sort(bases.begin(), bases.end());
+  for (size_t i = 0; i + 1 < bases.size(); ++i) {
+    if (bases[i].first != bases[i + 1].first) continue;
+    (*elements)[bases[i].second].Suffixed = true;
+    (*elements)[bases[i + 1].second].Suffixed = true;
   }
 }
 
@@ -159,17 +189,10 @@ bool IsDirectoryEmpty(const std::string& dir) {
   return empty;
 }
 
-std::string Sha256Hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
+bool Sha256(const std::string& bytes, std::array<unsigned char, 32>* digest) {
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return std::string();
-  static const char Hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += Hex[digest[i] >> 4];
-    out += Hex[digest[i] & 15];
-  }
-  return out;
+  return EVP_Digest(bytes.data(), bytes.size(), digest->data(), &length, EVP_sha256(), nullptr) == 1 &&
+         length == digest->size();
 }
 
 // Writes a file of DIR whole; prints why not and returns false.
@@ -219,32 +242,37 @@ store::StoredNote Exported(store::StoredNote note, bool icon) {
   return note;
 }
 
-std::string ManifestText(const std::string& name, const std::string& version, const std::vector<Element>& elements,
-                         const std::string& base) {
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DESIGNMANIFEST NAME=\"" + name + "\" VERSION=\"" +
-                     version + "\">\n";
+// Writes the manifest line by line; false when the file cannot be written.
+bool WriteManifest(const std::string& dir, const std::string& name, const std::string& version,
+                   const std::vector<Element>& elements, const std::string& base) {
+  const std::string path = dir + "/" + ManifestFile;
+  FILE* out = fopen(path.c_str(), "wb");
+  bool ok = out != nullptr;
+  const auto put = [&](const std::string& text) { ok = ok && fwrite(text.data(), 1, text.size(), out) == text.size(); };
+  put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DESIGNMANIFEST NAME=\"" + name + "\" VERSION=\"" + version + "\">\n");
   for (size_t type = 0; type < TypeCount; ++type) {
     size_t inSet = 0, sets = 0;
     for (const Element& e : elements) {
       if (e.Type != type || !e.Written) continue;
       if (inSet == ElementsPerSet) {
-        text += "</DESIGNSET>\n";
+        put("</DESIGNSET>\n");
         inSet = 0;
       }
-      if (inSet++ == 0) {
-        text += std::string("<DESIGNSET NAME=\"") + Types[type].File;
-        if (sets++ > 0) text += " " + std::to_string(sets);
-        text += "\">\n";
-      }
-      text += "<DESIGNELEMENT NAME=\"" + e.Title + "\"";
-      if (Types[type].Type != nullptr) text += std::string(" TYPE=\"") + Types[type].Type + "\"";
-      if (Types[type].Searched) text += " UNID=\"" + e.Unid + "\"";
-      text += " SHA256=\"" + e.Digest + "\">\n" + base + e.File + "\n</DESIGNELEMENT>\n";
+      if (inSet++ == 0) put(std::string("<DESIGNSET NAME=\"") + Types[type].File +
+                            (sets++ > 0 ? " " + std::to_string(sets) : std::string()) + "\">\n");
+      std::string line = "<DESIGNELEMENT NAME=\"" + e.Title + "\"";
+      if (Types[type].Type != nullptr) line += std::string(" TYPE=\"") + Types[type].Type + "\"";
+      if (Types[type].Searched) line += " UNID=\"" + UnidText(e.Unid) + "\"";
+      put(line + " SHA256=\"" + Hex(e.Digest.data(), e.Digest.size()) + "\">\n" + base + FileName(e) +
+          "\n</DESIGNELEMENT>\n");
     }
-    if (inSet > 0) text += "</DESIGNSET>\n";
+    if (inSet > 0) put("</DESIGNSET>\n");
   }
-  text += "</DESIGNMANIFEST>\n";
-  return text;
+  put("</DESIGNMANIFEST>\n");
+  const int error = errno;
+  if (out != nullptr && fclose(out) != 0) ok = false;
+  if (!ok) fprintf(stderr, "tesseldb: %s: cannot write: %s\n", VisibleText(path).c_str(), strerror(error));
+  return ok;
 }
 
 struct Export {
@@ -260,8 +288,11 @@ struct Export {
   NotesStatus Collect() {
     std::vector<store::NoteSummary> notes;
     NotesStatus status = Db.ListNotes(NoteClass::All, &notes);
-    NoteId icon = 0;
+    NoteId icon = 0, defaultView = 0;
     if (status == 0 && Db.SpecialNote(NoteClass::Icon, &icon) != 0) icon = 0;
+    if (status == 0 && Db.SpecialNote(NoteClass::View, &defaultView) != 0) defaultView = 0;
+    size_t views = 0;
+    for (const store::NoteSummary& n : notes) views += (n.Class & NoteClass::All) == NoteClass::View ? 1 : 0;
     for (size_t i = 0; status == 0 && i < notes.size(); ++i) {
       const store::NoteSummary& n = notes[i];
       if (!IsDesignClass(n.Class)) continue;
@@ -282,23 +313,25 @@ struct Export {
       e.Title = e.Type < TypeCount && Types[e.Type].Element != nullptr && strcmp(Types[e.Type].Element, "icon") == 0
                     ? std::string(IconCarrierTitle)
                     : TitleOf(head);
-      e.Key = Folded(e.Title);
-      e.Unid = UnidText(n.Unid);
+      e.Unid = n.Unid;
+      // The untitled default view of a design without views is the one a
+      // run makes for it: it is the run's, not the design's.
+      if (n.Id == defaultView && views == 1 && e.Title.empty()) continue;
       Elements.push_back(std::move(e));
     }
     std::sort(Elements.begin(), Elements.end(), [](const Element& a, const Element& b) {
       if (a.Type != b.Type) return a.Type < b.Type;
-      if (a.Key != b.Key) return a.Key < b.Key;
+      if (int c = CompareFolded(a.Title, b.Title)) return c < 0;
       if (a.Title != b.Title) return a.Title < b.Title;
-      return a.Unid < b.Unid;
+      return UnidText(a.Unid) < UnidText(b.Unid);
     });
-    NameFiles(&Elements);
+    MarkSharedNames(&Elements);
     return status;
   }
 
   void Fault(const Element& e, const std::string& why) {
     fprintf(stderr, "tesseldb: design note '%s' (%s, UNID %s): %s\n", VisibleText(e.Title).c_str(),
-            Types[e.Type].File, e.Unid.c_str(), VisibleText(why).c_str());
+            Types[e.Type].File, UnidText(e.Unid).c_str(), VisibleText(why).c_str());
     Faults = true;
   }
 
@@ -320,8 +353,11 @@ struct Export {
                                     : "its item '" + problem.Item + "' cannot be expressed in DXL: " + problem.Why);
       return true;
     }
-    if (!WriteFile(Dir, e.File, dxl)) return false;
-    e.Digest = Sha256Hex(dxl);
+    if (!WriteFile(Dir, FileName(e), dxl)) return false;
+    if (!Sha256(dxl, &e.Digest)) {
+      Fault(e, "its digest cannot be taken");
+      return true;
+    }
     e.Written = true;
     if (Types[e.Type].Searched && e.Title.empty())
       Fault(e, "has no title: the file is written, but a run could not find the element, so the manifest leaves it out");
@@ -377,7 +413,7 @@ int ExportCommand(Engine& engine, int argc, char** argv) {
     return 1;
   }
   size_t longest = 0;
-  for (const Element& e : run.Elements) longest = std::max(longest, e.File.size());
+  for (const Element& e : run.Elements) longest = std::max(longest, FileName(e).size());
   if (!FitsManifest(base, UrlLimit - std::max(longest, strlen(ManifestFile))) ||
       (args.Values.count("base-url") && base.find(' ') != std::string::npos)) {
     fprintf(stderr, "tesseldb: %s: the base of the URLs cannot stand in a manifest (a URL is at most 255 "
@@ -402,7 +438,7 @@ int ExportCommand(Engine& engine, int argc, char** argv) {
   for (size_t i = 0; written && i < run.Elements.size(); ++i) written = run.WriteElement(run.Elements[i]);
   engine.DbClose(db);
   if (!written) return 1;
-  if (!WriteFile(run.Dir, ManifestFile, ManifestText(name, version, run.Elements, base))) return 1;
+  if (!WriteManifest(run.Dir, name, version, run.Elements, base)) return 1;
   size_t files = 0;
   for (const Element& e : run.Elements) files += e.Written ? 1 : 0;
   PrintLine("Exported %zu design elements of %s to %s", files, args.Positional[0].c_str(), dirArgument.c_str());
