@@ -106,6 +106,16 @@ TEST_F(ExportDiffCommandTest, ADirectoryThatCannotBeMadeOrADatabaseThatDoesNotOp
   EXPECT_EQ(Tool("export a.nsf").ExitCode, 2);
 }
 
+TEST_F(ExportDiffCommandTest, AFileThatCannotBeWrittenEndsTheExportBeforeTheManifest) {
+  MakeDesign("a.nsf", "text");
+  const std::string dir = Root + "/out";
+  std::filesystem::create_directories(dir + "/form-Order.dxl");
+  ToolLines run = Tool("export a.nsf '" + dir + "' --force");
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Lines, (std::vector<std::string>{"tesseldb: " + dir + "/form-Order.dxl: cannot write: Is a directory"}));
+  EXPECT_EQ(Files(dir), (std::vector<std::string>{"form-Order.dxl"}));
+}
+
 TEST_F(ExportDiffCommandTest, ANoteWhoseItemDxlCannotCarryIsReportedAndTheOthersAreWritten) {
   MakeDesign("a.nsf", "text", std::string("Bell\x07", 5));
   const std::string dir = Root + "/out";

@@ -6,6 +6,7 @@
 // database always gives the same bytes (docs/export.md).
 #include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -394,6 +395,7 @@ int ExportCommand(Engine& engine, int argc, char** argv) {
   char absolute[PATH_MAX];
   if (failure.empty() && realpath(dirArgument.c_str(), absolute) == nullptr)
     failure = std::string("cannot be resolved: ") + strerror(errno);
+  if (failure.empty() && access(absolute, W_OK | X_OK) != 0) failure = std::string("cannot be written: ") + strerror(errno);
   if (!failure.empty()) {
     fprintf(stderr, "tesseldb: %s: the directory %s\n", VisibleText(dirArgument).c_str(), failure.c_str());
     engine.DbClose(db);
