@@ -42,7 +42,7 @@ constexpr size_t ElementsPerSet = 256;
 constexpr size_t FileStemLimit = 80;
 
 // The element types in the order their sets are written, with the manifest
-// TYPE and the design element (DxlDesignElementOf) of each.
+// TYPE and the design element (DxlDesignElementOf) of each; the icon last.
 constexpr struct {
   const char* Element;
   const char* Type;
@@ -68,6 +68,7 @@ constexpr struct {
     {"icon", "DBICON", "dbicon", false},
 };
 constexpr size_t TypeCount = sizeof Types / sizeof Types[0];
+constexpr size_t IconType = TypeCount - 1;
 
 // What the export keeps of an element while it streams the notes: small,
 // so that memory does not grow with the design's content.
@@ -311,9 +312,7 @@ struct Export {
         if (Types[e.Type].Element == nullptr ? element == nullptr
                                              : element != nullptr && strcmp(Types[e.Type].Element, element) == 0)
           break;
-      e.Title = e.Type < TypeCount && Types[e.Type].Element != nullptr && strcmp(Types[e.Type].Element, "icon") == 0
-                    ? std::string(IconCarrierTitle)
-                    : TitleOf(head);
+      e.Title = e.Type == IconType ? std::string(IconCarrierTitle) : TitleOf(head);
       e.Unid = n.Unid;
       // The untitled default view of a design without views is the one a
       // run makes for it: it is the run's, not the design's.
@@ -348,8 +347,7 @@ struct Export {
     }
     std::string dxl;
     DxlUnwritable problem;
-    if (!WriteDxlNote(Exported(std::move(note), Types[e.Type].Type != nullptr && strcmp(Types[e.Type].Type, "DBICON") == 0),
-                      &dxl, &problem)) {
+    if (!WriteDxlNote(Exported(std::move(note), e.Type == IconType), &dxl, &problem)) {
       Fault(e, problem.Item.empty() ? problem.Why
                                     : "its item '" + problem.Item + "' cannot be expressed in DXL: " + problem.Why);
       return true;
@@ -399,6 +397,7 @@ int ExportCommand(Engine& engine, int argc, char** argv) {
   if (!failure.empty()) {
     fprintf(stderr, "tesseldb: %s: the directory %s\n", VisibleText(dirArgument).c_str(), failure.c_str());
     engine.DbClose(db);
+    if (!exists) rmdir(dirArgument.c_str());
     return 1;
   }
   std::string base = args.Values.count("base-url") ? args.Value("base-url") : "file://" + std::string(absolute);
