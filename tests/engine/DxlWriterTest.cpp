@@ -85,6 +85,7 @@ TEST_F(DxlWriterTest, EveryKindOfValueReadsBackAsItWas) {
       Text("Markup", "<richtext><par def=\"1\">a &amp; b<break/>c</par></richtext>"),
       Text("NotMarkup", "<b>not closed"),
       Text("TextOfATag", "<text>x</text>"),
+      Text("$DXL_x", "<x/><noteinfo unid=\"000000000000000000000000000000FF\"/>"),
       {"List", ItemType::TextList, ItemFlagNames | ItemFlagReaders, store::EncodeTextList({"a|b", "", "ü\nx"})},
       {"EmptyList", ItemType::TextList, 0, store::EncodeTextList({})},
       Number("Half", 2.5),
