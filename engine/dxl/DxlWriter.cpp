@@ -15,6 +15,7 @@
 #include "engine/dxl/DxlParser.h"
 #include "engine/dxl/DxlValues.h"
 #include "engine/formula/FormulaImage.h"
+#include "engine/store/FileObject.h"
 #include "engine/store/TextList.h"
 #include "engine/store/TimeDates.h"
 #include "platform/VisibleText.h"
@@ -335,6 +336,27 @@ bool AppendValue(std::string* out, const store::StoredItem& item) {
         AppendBase64(out, item.Value);
         *out += "</formula>";
       }
+      return true;
+    }
+    case ItemType::Object: {
+      // An attached file as <object><file>, when it reads back to this value.
+      store::FileObject file;
+      std::string created, modified, markup = "<object><file";
+      if (!store::DecodeFileObject(item.Value, &file) || file.Name.empty() ||
+          !AppendAttribute(&markup, "name", file.Name))
+        return false;
+      markup += " size=\"" + std::to_string(file.Data.size()) + "\" compression=\"none\" encoding=\"none\">";
+      for (const auto& [element, time] : {std::pair<const char*, const TimeDate*>{"created", &file.Created},
+                                          {"modified", &file.Modified}}) {
+        if (time->Words[0] == 0 && time->Words[1] == 0) continue;
+        if (!TimeText(reinterpret_cast<const unsigned char*>(time), &text)) return false;
+        markup += std::string("<") + element + "><datetime>" + text + "</datetime></" + element + ">";
+      }
+      markup += "<filedata>\n";
+      AppendBase64(&markup, file.Data);
+      markup += "</filedata></file></object>";
+      if (!ReadsBackAs(markup, item, false)) return false;
+      *out += markup;
       return true;
     }
     default:

@@ -100,6 +100,8 @@ TEST_F(DxlWriterTest, EveryKindOfValueReadsBackAsItWas) {
       {"Raw", ItemType::Raw, ItemFlagSign, std::vector<unsigned char>(200, 0xA5)},
       {"Odd", 0x1234, 0, {}},
       {"$FILE", ItemType::Object, 0, store::EncodeFileObject(file)},
+      {"Unnamed", ItemType::Object, 0, store::EncodeFileObject({"", {}, {}, {1, 2}})},
+      {"NoTimes", ItemType::Object, 0, store::EncodeFileObject({"a b.txt", {}, {}, {}})},
       {"Owners", ItemType::Text, ItemFlagReadWriters | ItemFlagNames | ItemFlagProtected | ItemFlagPlaceholder |
                                      ItemFlagSeal | ItemFlagSummary,
        {'x'}},
@@ -116,6 +118,10 @@ TEST_F(DxlWriterTest, EveryKindOfValueReadsBackAsItWas) {
   EXPECT_NE(dxl.find("<item name=\"Half\"><number>2.5</number></item>"), std::string::npos) << dxl;
   EXPECT_NE(dxl.find("<item name=\"Controls\"><text>a<nonxmlchar value=\"1\"/><nonxmlchar value=\"31\"/>\x7f\xC2\x85 "
                      "<nonxmlchar value=\"65535\"/> end</text>"),
+            std::string::npos)
+      << dxl;
+  EXPECT_NE(dxl.find("<item name=\"$FILE\"><object><file name=\"logo.gif\" size=\"5\" compression=\"none\" "
+                     "encoding=\"none\"><created><datetime>"),
             std::string::npos)
       << dxl;
   EXPECT_NE(dxl.find("<item name=\"NotUtf8\"><rawitemdata type=\"0500\">"), std::string::npos) << dxl;
