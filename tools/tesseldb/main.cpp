@@ -28,9 +28,9 @@ constexpr CommandEntry CommandTable[] = {
      "load and parse a design manifest as a run does"},
     {"notes", NotesCommand, "notes DB [--server NAME] [--json]", "every note: ID, class, UNID, items, title, signer"},
     {"show", ShowCommand, "show DB NOTEID [--server NAME] [--json]", "one note's items: name, type, flags, value"},
-    {"export", ExportCommand, "export DB DIR [--base-url URL] [--server NAME] [--force]",
+    {"export", ExportCommand, "export DB DIR [--base-url URL] [--force]",
      "the design as DXL files and a manifest that publishes them"},
-    {"diff", DiffCommand, "diff DB1 DB2 [--server1 NAME] [--server2 NAME] [--json]",
+    {"diff", DiffCommand, "diff DB1 DB2 [--json] [--server1/2 NAME]",
      "compare two designs element by element"},
     {"verify", VerifyCommand, "verify DB [--server NAME]", "the file's integrity check and every signature"},
 };
