@@ -237,7 +237,26 @@ def main():
             met = met and growth <= 1.2
         row("apply %d small elements" % count, ours, theirs, "curl, one process", target, met)
 
-    # 4. Search in great design collections.
+    # 4. Export beside applying the same design from file:// URLs: the
+    # 16,384 forms applied once, exported once to a folder whose file://
+    # manifest each application reads; then each export writes a new folder.
+    source, source_env = fresh_data_dir()
+    subprocess.run([BIN + "/tesseld", "Local", "bench.nsf", "%s/many/manifest-16384.xml" % BASE], env=source_env,
+                   check=True, stdout=subprocess.DEVNULL)
+    published = os.path.join(SCRATCH, "published")
+    subprocess.run([BIN + "/tesseldb", "export", "bench.nsf", published], env=source_env, check=True,
+                   stdout=subprocess.DEVNULL)
+    def export():
+        target = tempfile.mkdtemp(dir=SCRATCH, prefix="export-")
+        os.rmdir(target)
+        return [BIN + "/tesseldb", "export", "bench.nsf", target], source_env, target
+
+    ours, theirs = pair(export, tesseld("file://%s/manifest.xml" % published), rounds)
+    row("export 16,384 elements", ours, theirs, "tesseld from file:// URLs", "time <= 2x, peak <= the apply's",
+        ours[0] <= 2 * theirs[0] and ours[1] <= theirs[1])
+    shutil.rmtree(source, ignore_errors=True)
+
+    # 5. Search in great design collections.
     report = os.path.join(SCRATCH, "search.json")
     subprocess.run([BIN + "/bench_find_design_element", "--benchmark_out=" + report, "--benchmark_out_format=json"],
                    check=True, stdout=subprocess.DEVNULL)
@@ -251,7 +270,7 @@ def main():
                  "%.2f" % growth, "-", "-", "Google Benchmark", "<= 50 us, within 20% of 10,000's",
                  "yes" if times[100000] <= 50 and growth <= 1.2 else "NO"))
 
-    # 5. The physical limits: what curl alone reaches on loopback.
+    # 6. The physical limits: what curl alone reaches on loopback.
     big = SITE + "/big/element-1024.dxl"
     size = os.path.getsize(big)
     alone = statistics.median(run(["curl", "-s", "-o", "/dev/null", "%s/big/element-1024.dxl" % BASE])[0]
@@ -263,7 +282,7 @@ def main():
               ("curl alone, 16,384 small bodies", "%.0f requests/s" % (16384 / small)),
               ("tesseld applying 16,384 small elements", "%.0f elements/s" % (1 / per_element[16384]))]
 
-    # 6. Latency: a distant server, the downloads ahead.
+    # 7. Latency: a distant server, the downloads ahead.
     from_files, timelines = latency_rows(rounds)
 
     print_table()

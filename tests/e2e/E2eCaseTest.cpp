@@ -10,6 +10,8 @@
 //   run: PROGRAM ARGS...  a step: tesseld or tesseldb with its arguments
 //   file: PATH            a step that reads a file the steps before wrote: its
 //                         lines are checked as a run's are (it has no exit code)
+//   same: DIR1 DIR2       a step that checks that two folders the steps wrote
+//                         hold the same files, byte for byte
 //   exit: N               the exit code the step must end with
 //   lines:                the lines the step must write, exactly, up to "end"
 //   contains:             lines that must each appear in the output, up to "end"
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +43,7 @@ namespace {
 struct Step {
   std::vector<std::string> Arguments;
   std::string File;
+  std::vector<std::string> Same;
   int Exit = 0;
   bool HasLines = false;
   std::vector<std::string> Lines;
@@ -123,6 +127,10 @@ CaseFile ReadCase(const std::string& path, const std::string& base, const std::s
       steps.push_back({});
       steps.back().File = Substitute(line.substr(6), base, data);
       steps.back().SourceLine = number;
+    } else if (line.rfind("same: ", 0) == 0) {
+      steps.push_back({});
+      steps.back().Same = SplitWords(Substitute(line.substr(6), base, data));
+      steps.back().SourceLine = number;
     } else if (steps.empty()) {
       ADD_FAILURE() << path << ":" << number << ": a step must begin with run: or file:";
       return {};
@@ -168,6 +176,22 @@ void PublishFolder(const std::string& from, const std::string& to, const std::st
     std::ofstream(to + "/" + name, std::ios::binary) << Substitute(content.str(), url, "");
   }
   closedir(dir);
+}
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream in(folder + "/" + entry->d_name, std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      files[entry->d_name] = content.str();
+    }
+    closedir(dir);
+  }
+  return files;
 }
 
 struct Outcome {
@@ -229,6 +253,17 @@ TEST_P(E2eCase, Plays) {
   for (const Step& step : file.Steps) {
     SCOPED_TRACE("case " + GetParam() + ", step at line " + std::to_string(step.SourceLine));
     Outcome outcome;
+    if (!step.Same.empty()) {
+      ASSERT_EQ(step.Same.size(), 2u) << "same: takes two folders";
+      const auto first = FolderFiles(step.Same[0]), second = FolderFiles(step.Same[1]);
+      EXPECT_FALSE(first.empty()) << step.Same[0] << " holds no files";
+      for (const auto& [name, bytes] : first) {
+        auto other = second.find(name);
+        EXPECT_TRUE(other != second.end() && other->second == bytes) << name << " differs or is missing";
+      }
+      EXPECT_EQ(first.size(), second.size());
+      continue;
+    }
     if (step.File.empty()) {
       outcome = RunBinary(step.Arguments, data);
       EXPECT_EQ(outcome.Exit, step.Exit) << Join(outcome.Lines);

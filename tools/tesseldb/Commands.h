@@ -16,5 +16,7 @@ int CheckManifestCommand(Engine& engine, int argc, char** argv);
 int NotesCommand(Engine& engine, int argc, char** argv);
 int ShowCommand(Engine& engine, int argc, char** argv);
 int VerifyCommand(Engine& engine, int argc, char** argv);
+int ExportCommand(Engine& engine, int argc, char** argv);
+int DiffCommand(Engine& engine, int argc, char** argv);
 // admin subcommands kept in files of their own.
 int AdminDesignCollection(Engine& engine, int argc, char** argv);

@@ -35,6 +35,9 @@ constexpr CommandEntry CommandTable[] = {
      true},
     {"show", ShowCommand, "show DB NOTEID [--server NAME] [--json]", "one note's items: name, type, flags, value",
      true},
+    {"export", ExportCommand, "export DB DIR [--base-url URL] [--server NAME] [--force]",
+     "the design as DXL files and a manifest that publishes them", true},
+    {"diff", DiffCommand, "diff DB1 DB2 [--json] [--server1/2 NAME]", "compare two designs element by element", true},
     {"verify", VerifyCommand, "verify DB [--server NAME]", "the file's integrity check and every signature", true},
 };
 
