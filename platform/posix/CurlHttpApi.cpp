@@ -203,11 +203,11 @@ bool CurlHttpApi::ExpectRequests(const char* const* urls, size_t count, const Fe
     return Fail(HttpError::InvalidParameter);
   }
   try {
-    std::vector<std::string> requests;
+    UrlList requests;
+    std::string url;
     for (size_t i = 0; i < count; ++i) {
-      std::string url;
       // A URL the loader would not request over HTTP is never asked for.
-      if (urls[i] != nullptr && LoaderRequestUrl(urls[i], &url)) requests.push_back(std::move(url));
+      if (urls[i] != nullptr && LoaderRequestUrl(urls[i], &url)) requests.Add(url);
     }
     return Window_->Expect(std::move(requests), limits) || Fail(HttpError::OutOfMemory);
   } catch (const std::bad_alloc&) {

@@ -62,17 +62,17 @@ FetchAheadWindow::FetchAheadWindow() = default;
 
 FetchAheadWindow::~FetchAheadWindow() { End(); }
 
-bool FetchAheadWindow::Expect(std::vector<std::string> urls, const FetchAheadLimits& limits) {
+bool FetchAheadWindow::Expect(UrlList urls, const FetchAheadLimits& limits) {
   End();
-  if (urls.empty() || limits.Requests == 0) return true;
+  if (urls.Size() == 0 || limits.Requests == 0) return true;
   std::lock_guard<std::mutex> lock(Mutex_);
   Multi_ = curl_multi_init();
   if (Multi_ == nullptr) return false;
   curl_multi_setopt(Multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   curl_multi_setopt(Multi_, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(limits.Requests));
   Entries_.clear();
-  Entries_.resize(urls.size());
-  for (size_t i = 0; i < urls.size(); ++i) Entries_[i].Url = std::move(urls[i]);
+  Entries_.resize(urls.Size());
+  Urls_ = std::move(urls);
   Limits_ = limits;
   Limits_.BodyBytes = std::min(limits.BodyBytes, limits.HeldBytes);
   Cursor_ = 0;
@@ -104,6 +104,7 @@ void FetchAheadWindow::End() {
   if (Multi_ != nullptr) curl_multi_cleanup(Multi_);
   Multi_ = nullptr;
   Entries_.clear();
+  Urls_ = UrlList();
   Cursor_ = 0;
   HeldBytes_ = 0;
 }
@@ -127,7 +128,7 @@ std::unique_ptr<HeldResponse> FetchAheadWindow::ClaimHeld(const RequestShape& re
     RestartAll();
   }
   size_t index = Cursor_;
-  while (index < Entries_.size() && Entries_[index].Url != request.Settings.Url) ++index;
+  while (index < Entries_.size() && Urls_[index] != request.Settings.Url) ++index;
   std::unique_ptr<HeldResponse> held;
   if (index < Entries_.size()) {
     for (size_t skipped = Cursor_; skipped < index; ++skipped) Drop(skipped);
@@ -203,7 +204,7 @@ void FetchAheadWindow::StartDownloads() {
     download->Index = i;
     download->Generation = Generation_;
     download->Settings = Shape_->Settings;
-    download->Settings.Url = entry.Url;
+    download->Settings.Url = Urls_[i];
     download->Easy = curl_easy_init();
     bool made = download->Easy != nullptr;
     for (size_t h = 0; made && h < Shape_->Headers.size(); ++h) {
@@ -221,7 +222,7 @@ void FetchAheadWindow::StartDownloads() {
       curl_easy_setopt(easy, CURLOPT_HEADERDATA, download.get());
       curl_easy_setopt(easy, CURLOPT_PRIVATE, download.get());
       // Over TLS the server may offer HTTP/2: wait for its one connection.
-      if (entry.Url.compare(0, 8, "https://") == 0) curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+      if (Urls_[i].substr(0, 8) == "https://") curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
       made = curl_multi_add_handle(Multi_, easy) == CURLM_OK;
     }
     if (!made) {

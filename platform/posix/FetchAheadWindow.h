@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,25 @@ class HeldResponse {
   size_t Position_ = 0;
 };
 
+// URLs kept in one buffer: a list of tens of thousands costs two blocks, not
+// a block each (a design of 65,536 elements gives that many).
+class UrlList {
+ public:
+  void Add(std::string_view url) {
+    Text_.append(url);
+    Ends_.push_back(Text_.size());
+  }
+  size_t Size() const { return Ends_.size(); }
+  std::string_view operator[](size_t i) const {
+    size_t begin = i == 0 ? 0 : Ends_[i - 1];
+    return std::string_view(Text_).substr(begin, Ends_[i] - begin);
+  }
+
+ private:
+  std::string Text_;
+  std::vector<size_t> Ends_;
+};
+
 class FetchAheadWindow {
  public:
   FetchAheadWindow();
@@ -61,7 +81,7 @@ class FetchAheadWindow {
   // Replaces the list of expected request URLs (the URLs CurlTransfer is
   // given). An empty list, or limits of 0 requests, ends the window. False
   // when the thread cannot start: the window is then ended.
-  bool Expect(std::vector<std::string> urls, const FetchAheadLimits& limits);
+  bool Expect(UrlList urls, const FetchAheadLimits& limits);
   // Stops the thread and drops everything; the last request shape is kept.
   void End();
   // For a request about to be sent: the held 200 response for it, or nullptr
@@ -80,7 +100,6 @@ class FetchAheadWindow {
  private:
   enum class State { Waiting, Running, Held, Dropped, Taken };
   struct Entry {
-    std::string Url;
     State Is = State::Waiting;
     std::unique_ptr<HeldResponse> Response;
     uint64_t Bytes = 0;  // of the body, counted in HeldBytes_
@@ -101,6 +120,7 @@ class FetchAheadWindow {
   mutable std::mutex Mutex_;
   std::condition_variable Settled_;
   std::vector<Entry> Entries_;
+  UrlList Urls_;  // of the entries, by index
   size_t Cursor_ = 0;
   FetchAheadLimits Limits_;
   std::optional<RequestShape> Shape_;
