@@ -40,8 +40,18 @@ bool IsUnsafe(unsigned char c, bool escapePercent) {
 
 }  // namespace
 
-uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
-  if (url == nullptr || out == nullptr || size == 0) return HttpError::InvalidParameter;
+namespace {
+
+// Every part of a URL from one parse; 0 or the HttpError that CrackUrlPart
+// gives for any part.
+struct CrackedUrl {
+  std::string Scheme;
+  std::string Host;  // empty when the URL names none
+  std::string Port;  // empty when the URL names none
+  std::string Path;  // with its query; "/" when empty
+};
+
+uint32_t CrackUrl(const char* url, CrackedUrl* out) {
   std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
   if (!parsed) return HttpError::OutOfMemory;
   unsigned int flags = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_PATH_AS_IS;
@@ -57,28 +67,38 @@ uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
   const char* authority = strstr(url, "://");
   if (authority != nullptr && authority[3] == '/') return HttpError::InvalidUrl;
 
+  out->Scheme = scheme.get();
+  UrlText host = GetPart(parsed.get(), CURLUPART_HOST);
+  out->Host = host ? host.get() : "";
+  UrlText port = GetPart(parsed.get(), CURLUPART_PORT);
+  out->Port = port ? port.get() : "";
+  UrlText path = GetPart(parsed.get(), CURLUPART_PATH);
+  UrlText query = GetPart(parsed.get(), CURLUPART_QUERY);
+  out->Path = path && path.get()[0] != '\0' ? path.get() : "/";
+  if (query) {
+    out->Path += '?';
+    out->Path += query.get();
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
+  if (url == nullptr || out == nullptr || size == 0) return HttpError::InvalidParameter;
+  CrackedUrl cracked;
+  uint32_t error = CrackUrl(url, &cracked);
+  if (error != 0) return error;
   switch (part) {
     case UrlPart::Scheme:
-      return CopyOut(scheme.get(), out, size);
-    case UrlPart::Host: {
-      UrlText host = GetPart(parsed.get(), CURLUPART_HOST);
-      if (!host || host.get()[0] == '\0') return HttpError::InvalidUrl;
-      return CopyOut(host.get(), out, size);
-    }
-    case UrlPart::Port: {
-      UrlText port = GetPart(parsed.get(), CURLUPART_PORT);
-      return CopyOut(port ? port.get() : "", out, size);
-    }
-    case UrlPart::Path: {
-      UrlText path = GetPart(parsed.get(), CURLUPART_PATH);
-      UrlText query = GetPart(parsed.get(), CURLUPART_QUERY);
-      std::string text = path && path.get()[0] != '\0' ? path.get() : "/";
-      if (query) {
-        text += '?';
-        text += query.get();
-      }
-      return CopyOut(text, out, size);
-    }
+      return CopyOut(cracked.Scheme, out, size);
+    case UrlPart::Host:
+      if (cracked.Host.empty()) return HttpError::InvalidUrl;
+      return CopyOut(cracked.Host, out, size);
+    case UrlPart::Port:
+      return CopyOut(cracked.Port, out, size);
+    case UrlPart::Path:
+      return CopyOut(cracked.Path, out, size);
   }
   return HttpError::InvalidParameter;
 }
@@ -112,23 +132,20 @@ std::string RequestUrl(const std::string& host, uint16_t port, const char* path,
 }
 
 bool LoaderRequestUrl(const char* url, std::string* out) {
-  char scheme[256];
-  char host[256];
-  char port[256];
-  char path[256];
-  if (CrackUrlPart(url, UrlPart::Scheme, scheme, sizeof scheme) != 0 ||
-      CrackUrlPart(url, UrlPart::Host, host, sizeof host) != 0 ||
-      CrackUrlPart(url, UrlPart::Port, port, sizeof port) != 0 ||
-      CrackUrlPart(url, UrlPart::Path, path, sizeof path) != 0) {
+  // The loader's parts each fit its 256-byte fields; one parse gives them all.
+  CrackedUrl cracked;
+  if (CrackUrl(url, &cracked) != 0 || cracked.Host.empty() || cracked.Scheme.size() > 255 ||
+      cracked.Host.size() > 255 || cracked.Port.size() > 255 || cracked.Path.size() > 255) {
     return false;
   }
-  bool secure = strcasecmp(scheme, "https") == 0;
+  bool secure = strcasecmp(cracked.Scheme.c_str(), "https") == 0;
   unsigned long number = secure ? 443 : 80;
-  if (port[0] != '\0') {
+  if (!cracked.Port.empty()) {
     char* end = nullptr;
-    number = strtoul(port, &end, 10);
+    number = strtoul(cracked.Port.c_str(), &end, 10);
     if (*end != '\0' || number == 0 || number > 65535) return false;
   }
-  *out = RequestUrl(host, static_cast<uint16_t>(number), path, HttpFlagEscapePercent | (secure ? HttpFlagSecure : 0));
+  *out = RequestUrl(cracked.Host, static_cast<uint16_t>(number), cracked.Path.c_str(),
+                    HttpFlagEscapePercent | (secure ? HttpFlagSecure : 0));
   return true;
 }
