@@ -96,6 +96,7 @@ class DesignManager {
   int CheckImportedDigest(DesignElement* element);
   int RecordImport(NoteId id, DesignElement* element, DbHandle database);
   int ElementUnchanged(DesignElement* element, DbHandle database, NoteId id, bool* unchanged);
+  ElementAction DecideHelpDocument(DesignElement* element, DbHandle database, NoteId* existing);
 
   std::unique_ptr<DesignManifest> Manifest_;
   // Values of the DXL importer's properties 2, 5, 7, 6, 8 and 9.

@@ -89,16 +89,6 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     return ElementOutcome::Failed;
   }
 
-  if (element->Type == ElementType::HelpAbout || element->Type == ElementType::HelpUsing) {
-    if (!PreProcessElement(database, element)) {
-      LogMessageF(Environment_, 0, "KVR5555W: Pre-processing failed for Design Element '%s', skipping element.",
-                  element->Name);
-      // The old document stays where the new one belongs: the design is incomplete.
-      return ElementOutcome::Failed;
-    }
-    *replaced = true;
-  }
-
   NoteId existing = 0;
   switch (DecideElement(element, database, collection, &existing)) {
     case ElementAction::Fail:
@@ -133,6 +123,15 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     }
     case ElementAction::Add:
       break;
+  }
+  if (element->Type == ElementType::HelpAbout || element->Type == ElementType::HelpUsing) {
+    if (!PreProcessElement(database, element)) {
+      LogMessageF(Environment_, 0, "KVR5555W: Pre-processing failed for Design Element '%s', skipping element.",
+                  element->Name);
+      // The old document stays where the new one belongs: the design is incomplete.
+      return ElementOutcome::Failed;
+    }
+    *replaced = true;
   }
 
   if (Importer_ == 0 && !CreateImporter()) {
