@@ -9,6 +9,9 @@
 // Knobs: TESSELD_CRASH_KILLS (200 runs killed or ended in all),
 // TESSELD_CRASH_ELEMENTS (300), TESSELD_CRASH_CHAIN (20 runs a chain),
 // TESSELD_CRASH_JOBS (2 chains at once), TESSELD_CRASH_SEED (the moments).
+// The same is played with a manifest whose elements carry digests, where an
+// update run keeps what an earlier run committed (TESSELD_CRASH_DIGEST_KILLS,
+// 40 runs).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -128,7 +131,7 @@ std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
 }
 
 class KillDuringApplyTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/crash-XXXXXX";
@@ -155,9 +158,26 @@ class KillDuringApplyTest : public ::testing::Test {
   std::string Root, Manifest, Template;
 };
 
+// Plays the kills on the manifest; mostKilled: more than half of the runs
+// must be killed (an update of a design with digests keeps what is there,
+// so many of its runs end before the moment chosen).
+void PlayKills(KillDuringApplyTest& test, const std::string& manifest, unsigned defaultKills, bool mostKilled);
+
 TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesTheDesign) {
+  PlayKills(*this, Manifest, 200, true);
+}
+
+TEST_F(KillDuringApplyTest, WithDigestsEveryKillLeavesWholeElementsAndAnUpdateRunCompletesTheDesign) {
+  fs::create_directories(Root + "/pinned");
+  std::string pinned = WriteLargeDesign(Root + "/pinned", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet, true);
+  ASSERT_NE(pinned, "");
+  PlayKills(*this, pinned, 40, false);
+}
+
+void PlayKills(KillDuringApplyTest& test, const std::string& Manifest, unsigned defaultKills, bool mostKilled) {
+  const std::string& Root = test.Root;
   // A run left alone gives the reference design and how long a run takes.
-  std::string referenceDir = NewDataDir("reference");
+  std::string referenceDir = test.NewDataDir("reference");
   auto start = std::chrono::steady_clock::now();
   BinaryRun clean = RunBuiltProgram("tesseld", {"Local", DbName, Manifest}, referenceDir);
   auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
@@ -168,7 +188,7 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
   unsigned elements = EnvNumber("TESSELD_CRASH_ELEMENTS", 300);
   ASSERT_GE(reference.Notes.size(), elements);
 
-  unsigned kills = EnvNumber("TESSELD_CRASH_KILLS", 200);
+  unsigned kills = EnvNumber(mostKilled ? "TESSELD_CRASH_KILLS" : "TESSELD_CRASH_DIGEST_KILLS", defaultKills);
   unsigned chainRuns = EnvNumber("TESSELD_CRASH_CHAIN", 20);
   unsigned jobs = EnvNumber("TESSELD_CRASH_JOBS", 2);
   uint32_t seed = EnvNumber("TESSELD_CRASH_SEED", static_cast<unsigned>(std::random_device{}()));
@@ -178,7 +198,7 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
   std::vector<ChainPlan> chains;
   for (unsigned done = 0; done < kills; done += chainRuns) {
     unsigned index = static_cast<unsigned>(chains.size());
-    chains.push_back({NewDataDir("chain" + std::to_string(index)), Manifest, &reference,
+    chains.push_back({test.NewDataDir("chain" + std::to_string(index)), Manifest, &reference,
                       std::min(chainRuns, kills - done), elements, runTime / elements, seed + index});
   }
   // Each worker process plays every jobs-th chain and writes what it found.
@@ -214,7 +234,9 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
     EXPECT_TRUE(ended) << "worker " << worker << " did not finish";
   }
   std::printf("crash: %u of %u runs were killed before they ended\n", killed, kills);
-  EXPECT_GT(killed, kills / 2);
+  if (mostKilled) {
+    EXPECT_GT(killed, kills / 2);
+  }
 }
 
 }  // namespace

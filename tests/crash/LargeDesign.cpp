@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+
+#include "engine/sign/ContentDigest.h"
 
 namespace {
 
@@ -29,7 +32,7 @@ const ElementKind Kinds[] = {
 
 }  // namespace
 
-std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned elementsPerSet) {
+std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned elementsPerSet, bool digests) {
   std::string manifestPath = dir + "/manifest.xml";
   std::ofstream manifest(manifestPath);
   manifest << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -46,12 +49,19 @@ std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned
     std::snprintf(file, sizeof file, "/e%05u.dxl", i);
     std::string body = kind.Body;
     body.replace(body.find("@NAME@"), 6, name);
+    std::ostringstream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << kind.Tag << " xmlns=\"urn:quorvane:dxl\" name=\"" << name
+         << "\">" << body << "</" << kind.Tag << ">\n";
     std::ofstream dxl(dir + file);
-    dxl << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << kind.Tag << " xmlns=\"urn:quorvane:dxl\" name=\"" << name
-        << "\">" << body << "</" << kind.Tag << ">\n";
+    dxl << text.str();
     if (!dxl) return "";
-    manifest << "<DESIGNELEMENT NAME=\"" << name << "\" TYPE=\"" << kind.Type << "\">\nfile://" << dir << file
-             << "\n</DESIGNELEMENT>\n";
+    manifest << "<DESIGNELEMENT NAME=\"" << name << "\" TYPE=\"" << kind.Type << "\"";
+    if (digests) {
+      ContentDigest digest;
+      digest.Add(text.str().data(), text.str().size());
+      manifest << " SHA256=\"" << digest.Hex() << "\"";
+    }
+    manifest << ">\nfile://" << dir << file << "\n</DESIGNELEMENT>\n";
   }
   if (elements != 0) manifest << "</DESIGNSET>\n";
   manifest << "</DESIGNMANIFEST>\n";

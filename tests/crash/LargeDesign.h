@@ -6,5 +6,7 @@
 #include <string>
 
 // Writes the design into dir (which exists); the manifest's URL, or "" when
-// a file cannot be written.
-std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned elementsPerSet);
+// a file cannot be written. With digests, every element carries the SHA256
+// value of its file.
+std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned elementsPerSet,
+                             bool digests = false);
