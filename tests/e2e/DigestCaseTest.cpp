@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -66,6 +67,12 @@ class PinnedDesign {
     WriteManifest();
   }
   std::string Url() const { return Base_ + "/manifest.xml"; }
+  std::string ManifestText() const {
+    std::ifstream in(Dir_ + "/manifest.xml");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string Value(unsigned i) const { return Pinned_[i]; }
+  std::string FileDigest(unsigned i) const { return Digest(Text(i)); }
   size_t Size() const { return Versions_.size(); }
 
  private:
@@ -327,6 +334,35 @@ TEST_P(DigestCase_, RunsAsThePlanSays) {
       EXPECT_EQ(bed.Run({"tesseldb", "verify", DbName}).ExitCode, 0);
     }
   }
+  fs::remove_all(root);
+}
+
+// tesseldb digest fills in every value, replacing one that was there, and
+// keeps every other byte; --check then names the file that changed.
+TEST(DigestCommand, WritesTheValuesThenChecksThem) {
+  char pattern[] = "/tmp/digest-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string root = pattern;
+  fs::create_directories(root + "/site/design");
+  HttpTestServer server(root + "/site");
+  ASSERT_NE(server.Port(), 0);
+  PinnedDesign design(root + "/site/design", server.Url("/files/design"), 3);
+  Bed bed{root + "/data", &design};
+  fs::create_directories(bed.Data);
+  ASSERT_EQ(bed.Run({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}).ExitCode, 0);
+  design.SetValue(1, WrongDigest);
+
+  BinaryRun written = bed.Run({"tesseldb", "digest", design.Url()});
+  EXPECT_EQ(written.ExitCode, 0);
+  design.Publish();
+  EXPECT_EQ(written.Lines, OutputLines(design.ManifestText()));
+  EXPECT_EQ(bed.Run({"tesseldb", "digest", design.Url(), "--check"}).ExitCode, 0);
+
+  const std::string before = design.Value(1);
+  design.Change(1);
+  BinaryRun checked = bed.Run({"tesseldb", "digest", design.Url(), "--check"});
+  EXPECT_EQ(checked.ExitCode, 1);
+  EXPECT_EQ(checked.Lines, Lines{"Element \"F001\": SHA256 " + before + ", but its file has " + design.FileDigest(1)});
   fs::remove_all(root);
 }
 
