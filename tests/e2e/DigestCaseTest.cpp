@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "engine/Engine.h"
 #include "engine/sign/ContentDigest.h"
 #include "tests/support/HttpTestServer.h"
@@ -128,6 +130,19 @@ void EditThroughEngine(const Bed& bed, const std::string& form) {
   engine.RuntimeTerminate();
 }
 
+// Changes the Body item of the form's note in the database file itself, as
+// a program that writes the file past the engine would.
+void EditInTheFile(const Bed& bed, const std::string& form) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((bed.Data + "/" + DbName).c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "UPDATE items SET value = CAST('edited in the file' AS BLOB) WHERE name = 'Body' AND note = "
+      "(SELECT note FROM items WHERE name = '$TITLE' AND CAST(value AS TEXT) = '" + form + "')";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_changes(db), 1);
+  sqlite3_close(db);
+}
+
 // One run of tesseld after the ones before it.
 struct Step {
   std::function<void(Bed&)> Before;  // what changes first: files, the manifest, the database
@@ -233,6 +248,10 @@ const std::vector<DigestCase> Cases = {
      2,
      {{[](Bed& b) { b.Design->Publish(); }, {}, 0, 2, {Completed(2, 0)}},
       {[](Bed& b) { EditThroughEngine(b, "F000"); }, {"-U"}, 0, 1, {Kept(1, 0x10), Completed(1, 1)}}}},
+    {"NoteEditedInTheFileIsReplaced",
+     3,
+     {{[](Bed& b) { b.Design->Publish(); }, {}, 0, 3, {Completed(3, 0)}},
+      {[](Bed& b) { EditInTheFile(b, "F002"); }, {"-U"}, 0, 1, {Kept(0, 0x0C), Kept(1, 0x10), Completed(1, 2)}}}},
     {"SigningNotesImportedUnsignedReplacesThem",
      3,
      {{[](Bed& b) { b.Design->Publish(); }, {}, 0, 3, {Completed(3, 0)}},
