@@ -300,8 +300,8 @@ void CheckPlanAgrees(const nlohmann::json& plan, const BinaryRun& run) {
 
 TEST_P(DigestCase_, RunsAsThePlanSays) {
   const DigestCase& c = GetParam();
-  char pattern[] = "/tmp/digest-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = (fs::temp_directory_path() / "digest-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const std::string root = pattern;
   fs::create_directories(root + "/site/design");
   HttpTestServer server(root + "/site");
@@ -359,8 +359,8 @@ TEST_P(DigestCase_, RunsAsThePlanSays) {
 // tesseldb digest fills in every value, replacing one that was there, and
 // keeps every other byte; --check then names the file that changed.
 TEST(DigestCommand, WritesTheValuesThenChecksThem) {
-  char pattern[] = "/tmp/digest-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string pattern = (fs::temp_directory_path() / "digest-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const std::string root = pattern;
   fs::create_directories(root + "/site/design");
   HttpTestServer server(root + "/site");
