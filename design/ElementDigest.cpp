@@ -25,7 +25,8 @@ bool ReadDigestValue(const char* value, size_t length, char out[ElementDigestLen
   if (length != ElementDigestLength) return false;
   for (size_t i = 0; i < length; ++i)
     if (!HexDigit(value[i])) return false;
-  for (size_t i = 0; i < length; ++i) out[i] = (value[i] >= 'A' && value[i] <= 'F') ? char(value[i] - 'A' + 'a') : value[i];
+  for (size_t i = 0; i < length; ++i)
+    out[i] = (value[i] >= 'A' && value[i] <= 'F') ? static_cast<char>(value[i] - 'A' + 'a') : value[i];
   out[length] = '\0';
   return true;
 }

@@ -82,7 +82,8 @@ LineResult ManifestParse::HandleLine(const char* text, bool overlong) {
                     line.OverlongValue, line.OverlongLimit);
       }
       if (line.DigestMalformed) {
-        LogMessageF(Environment_, 0, "KVR5625E: A Design Manifest line holds a SHA256 value that is not %i hexadecimal digits.",
+        LogMessageF(Environment_, 0,
+                    "KVR5625E: A Design Manifest line holds a SHA256 value that is not %i hexadecimal digits.",
                     ElementDigestLength);
       }
       LogMessageF(Environment_, 0, "KVR5508E: The Design Manifest line parser has returned a permanent error.");

@@ -3,7 +3,7 @@
 // every run of tesseld, tesseldb plan is asked about the same inputs, and
 // what it says of each element is held against what the run then did.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -13,10 +13,9 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "engine/Engine.h"
 #include "engine/sign/ContentDigest.h"
@@ -107,7 +106,9 @@ class PinnedDesign {
 struct Bed {
   std::string Data;
   PinnedDesign* Design;
-  BinaryRun Run(const Lines& arguments) const { return RunBuiltProgram(arguments[0], {arguments.begin() + 1, arguments.end()}, Data); }
+  BinaryRun Run(const Lines& arguments) const {
+    return RunBuiltProgram(arguments[0], {arguments.begin() + 1, arguments.end()}, Data);
+  }
   Lines Notes() const { return Run({"tesseldb", "notes", DbName}).Lines; }
 };
 
@@ -137,7 +138,8 @@ void EditInTheFile(const Bed& bed, const std::string& form) {
   ASSERT_EQ(sqlite3_open((bed.Data + "/" + DbName).c_str(), &db), SQLITE_OK);
   const std::string sql =
       "UPDATE items SET value = CAST('edited in the file' AS BLOB) WHERE name = 'Body' AND note = "
-      "(SELECT note FROM items WHERE name = '$TITLE' AND CAST(value AS TEXT) = '" + form + "')";
+      "(SELECT note FROM items WHERE name = '$TITLE' AND CAST(value AS TEXT) = '" +
+      form + "')";
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(sqlite3_changes(db), 1);
   sqlite3_close(db);
@@ -148,8 +150,8 @@ struct Step {
   std::function<void(Bed&)> Before;  // what changes first: files, the manifest, the database
   Lines Flags;                       // -U, -S (-V is always given)
   int Exit = 0;
-  int Downloads = -1;  // element files fetched, the manifest not counted; -1: not checked
-  Lines Contains;      // lines the run writes, in order
+  int Downloads = -1;      // element files fetched, the manifest not counted; -1: not checked
+  Lines Contains;          // lines the run writes, in order
   bool NotesKept = false;  // every note as before the run: note ID, universal ID, items, signer
 };
 
@@ -161,22 +163,20 @@ struct DigestCase {
 
 std::string Completed(unsigned added, unsigned skipped, unsigned sets = 1) {
   return "KVR5544I: Design Manager completed, " + std::to_string(sets) + " Design Sets were applied, " +
-         std::to_string(added) +
-         " Design Elements were added and " + std::to_string(skipped) + " were skipped.";
+         std::to_string(added) + " Design Elements were added and " + std::to_string(skipped) + " were skipped.";
 }
 
 std::string Kept(unsigned element, unsigned noteId) {
   char line[160];
-  std::snprintf(line, sizeof line,
-                "KVR5627I: Keeping Design Element '%s' (Note ID: 0x%.4X), unchanged since its import from the same DXL.",
-                PinnedDesign::Name(element).c_str(), noteId);
+  std::snprintf(
+      line, sizeof line,
+      "KVR5627I: Keeping Design Element '%s' (Note ID: 0x%.4X), unchanged since its import from the same DXL.",
+      PinnedDesign::Name(element).c_str(), noteId);
   return line;
 }
 
 const std::vector<DigestCase> Cases = {
-    {"MatchingDigestsImport",
-     3,
-     {{[](Bed& b) { b.Design->Publish(); }, {}, 0, 3, {Completed(3, 0)}}}},
+    {"MatchingDigestsImport", 3, {{[](Bed& b) { b.Design->Publish(); }, {}, 0, 3, {Completed(3, 0)}}}},
     {"MismatchInACreatingRun",
      3,
      {{[](Bed& b) {
@@ -188,7 +188,10 @@ const std::vector<DigestCase> Cases = {
        2,
        {"KVR5568I: Design Element 'F000' completed import process.",
         std::string("KVR5626E: The DXL of Design Element 'F001' does not match its SHA256 digest: expected ") +
-            WrongDigest + ", received " + Digest("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<form name=\"F001\"><item name=\"Body\"><text>F001 version 1</text></item></form>\n") + ".",
+            WrongDigest + ", received " +
+            Digest("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<form name=\"F001\"><item name=\"Body\"><text>F001 "
+                   "version 1</text></item></form>\n") +
+            ".",
         "QMB0035E: Errors were experienced while loading designs, database design is incomplete.", Completed(1, 0)}}}},
     {"MismatchInAnUpdateKeepsTheOldNote",
      3,
@@ -202,7 +205,8 @@ const std::vector<DigestCase> Cases = {
        {"-U"},
        8,
        1,
-       {Kept(0, 0x0C), "KVR5584W: The update of Design Element 'F001' was rolled back, the repository keeps its previous design.",
+       {Kept(0, 0x0C),
+        "KVR5584W: The update of Design Element 'F001' was rolled back, the repository keeps its previous design.",
         Completed(0, 1)},
        true}}},
     {"MalformedValue",

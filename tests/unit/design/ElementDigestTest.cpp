@@ -36,16 +36,16 @@ TEST_P(DigestValues, AreReadOnlyAs64HexadecimalDigits) {
   EXPECT_EQ(std::string(line.Sha256), c.Kept);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DigestValues,
-    ::testing::Values(ValueCase{"LowerCase", Lower, true, Lower}, ValueCase{"UpperCaseIsKeptInLowerCase", Upper, true, Lower},
-                      ValueCase{"MixedCase", Upper.substr(0, 32) + Lower.substr(32), true, Lower},
-                      ValueCase{"OneDigitShort", Lower.substr(1), false, ""},
-                      ValueCase{"OneDigitOver", Lower + "0", false, ""},
-                      ValueCase{"NotHexadecimal", Lower.substr(1) + "g", false, ""},
-                      ValueCase{"Empty", "", false, ""},
-                      ValueCase{"Blanks", " " + Lower.substr(1), false, ""}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, DigestValues,
+                         ::testing::Values(ValueCase{"LowerCase", Lower, true, Lower},
+                                           ValueCase{"UpperCaseIsKeptInLowerCase", Upper, true, Lower},
+                                           ValueCase{"MixedCase", Upper.substr(0, 32) + Lower.substr(32), true, Lower},
+                                           ValueCase{"OneDigitShort", Lower.substr(1), false, ""},
+                                           ValueCase{"OneDigitOver", Lower + "0", false, ""},
+                                           ValueCase{"NotHexadecimal", Lower.substr(1) + "g", false, ""},
+                                           ValueCase{"Empty", "", false, ""},
+                                           ValueCase{"Blanks", " " + Lower.substr(1), false, ""}),
+                         [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.Name); });
 
 TEST(ElementDigest, AnAttributeNameInAnyCaseIsTheSame) {
   ManifestLine line(("<DESIGNELEMENT NAME=\"Order\" sha256=\"" + Upper + "\">").c_str());
