@@ -15,6 +15,7 @@ BASEURL is where DIR will be served ("http://127.0.0.1:PORT"). It writes:
 """
 
 import base64
+import hashlib
 import os
 import sys
 
@@ -46,15 +47,16 @@ def write_big(path, total_bytes):
         out.write(tail)
 
 
-def manifest(path, name, sets):
-    """sets: a list of (set name, [(element name, url), ...])."""
+def manifest(path, name, sets, digests=None):
+    """sets: a list of (set name, [(element name, url), ...]); digests: url to SHA256 value."""
     with open(path, "w", encoding="ascii") as out:
         out.write('<?xml version="1.0" encoding="UTF-8"?>\n')
         out.write('<DESIGNMANIFEST NAME="%s" VERSION="1.0">\n' % name)
         for set_name, elements in sets:
             out.write('<DESIGNSET NAME="%s">\n' % set_name)
             for element, url in elements:
-                out.write('<DESIGNELEMENT NAME="%s" TYPE="FORM">\n%s\n</DESIGNELEMENT>\n' % (element, url))
+                pinned = ' SHA256="%s"' % digests[url] if digests else ""
+                out.write('<DESIGNELEMENT NAME="%s" TYPE="FORM"%s>\n%s\n</DESIGNELEMENT>\n' % (element, pinned, url))
             out.write("</DESIGNSET>\n")
         out.write("</DESIGNMANIFEST>\n")
 
@@ -94,14 +96,21 @@ def main():
                           for e in range(SET_SIZE)])
         for s in range(256)])
 
+    digests = {}
     for i in range(16384):
+        form = small_form("Form %05d" % i)
         with open(os.path.join(root, "many", "%05d.dxl" % i), "w", encoding="ascii") as out:
-            out.write(small_form("Form %05d" % i))
+            out.write(form)
+        digests["%s/many/%05d.dxl" % (base, i)] = hashlib.sha256(form.encode("ascii")).hexdigest()
     for count in (1024, 16384):
         urls = ["%s/many/%05d.dxl" % (base, i) for i in range(count)]
         manifest(os.path.join(root, "many", "manifest-%d.xml" % count), "Many", [
             ("Set %03d" % s, [("Form %05d" % i, urls[i]) for i in range(s * SET_SIZE, (s + 1) * SET_SIZE)])
             for s in range(count // SET_SIZE)])
+        if count == 1024:
+            manifest(os.path.join(root, "many", "manifest-1024-pinned.xml"), "Many", [
+                ("Set %03d" % s, [("Form %05d" % i, urls[i]) for i in range(s * SET_SIZE, (s + 1) * SET_SIZE)])
+                for s in range(count // SET_SIZE)], digests)
         with open(os.path.join(root, "many", "curl-%d.txt" % count), "w", encoding="ascii") as out:
             for url in urls:
                 out.write('url = "%s"\n' % url)

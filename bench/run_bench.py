@@ -56,6 +56,22 @@ def tesseld(manifest_url):
     return prepared
 
 
+def update_of(template, manifest_url):
+    """An update run of the manifest on a copy of the data directory template."""
+    def prepared():
+        path = tempfile.mkdtemp(dir=SCRATCH, prefix="notesdata-")
+        shutil.rmtree(path)
+        shutil.copytree(template, path)
+        return [BIN + "/tesseld", "Local", "bench.nsf", manifest_url, "-U"], dict(os.environ, NOTESDATA=path), path
+    return prepared
+
+
+def requests_of(command, env):
+    """The resources a run loads (one KVR7004I each, at -V): its requests."""
+    out = subprocess.run(command + ["-V"], env=env, check=True, capture_output=True, text=True).stdout
+    return sum(1 for line in out.splitlines() if line.startswith("KVR7004I: "))
+
+
 def fixed(command):
     return lambda: (command, None, None)
 
@@ -256,7 +272,20 @@ def main():
         ours[0] <= 2 * theirs[0] and ours[1] <= theirs[1])
     shutil.rmtree(source, ignore_errors=True)
 
-    # 5. Search in great design collections.
+    # 5. An update of an unchanged design pinned by digests, beside the full
+    # update it replaces (the same design without digests), both on the
+    # database a creating run of the pinned design made.
+    pinned = "%s/many/manifest-1024-pinned.xml" % BASE
+    template, env = fresh_data_dir()
+    subprocess.run([BIN + "/tesseld", "Local", "bench.nsf", pinned], env=env, check=True, stdout=subprocess.DEVNULL)
+    ours, theirs = pair(update_of(template, pinned), update_of(template, "%s/many/manifest-1024.xml" % BASE), rounds)
+    command, env, path = update_of(template, pinned)()
+    requests = requests_of(command, env)
+    shutil.rmtree(path, ignore_errors=True)
+    row("-U of an unchanged design of 1,024 elements (%d request)" % requests, ours, theirs,
+        "the full -U without digests", "time <= 0.05x, 1 request", ours[0] <= 0.05 * theirs[0] and requests == 1)
+
+    # 6. Search in great design collections.
     report = os.path.join(SCRATCH, "search.json")
     subprocess.run([BIN + "/bench_find_design_element", "--benchmark_out=" + report, "--benchmark_out_format=json"],
                    check=True, stdout=subprocess.DEVNULL)
@@ -270,7 +299,7 @@ def main():
                  "%.2f" % growth, "-", "-", "Google Benchmark", "<= 50 us, within 20% of 10,000's",
                  "yes" if times[100000] <= 50 and growth <= 1.2 else "NO"))
 
-    # 6. The physical limits: what curl alone reaches on loopback.
+    # 7. The physical limits: what curl alone reaches on loopback.
     big = SITE + "/big/element-1024.dxl"
     size = os.path.getsize(big)
     alone = statistics.median(run(["curl", "-s", "-o", "/dev/null", "%s/big/element-1024.dxl" % BASE])[0]
@@ -282,7 +311,7 @@ def main():
               ("curl alone, 16,384 small bodies", "%.0f requests/s" % (16384 / small)),
               ("tesseld applying 16,384 small elements", "%.0f elements/s" % (1 / per_element[16384]))]
 
-    # 7. Latency: a distant server, the downloads ahead.
+    # 8. Latency: a distant server, the downloads ahead.
     from_files, timelines = latency_rows(rounds)
 
     print_table()

@@ -52,6 +52,15 @@ class DesignManager {
   DesignSet* FindDesignSet(const char* name);
 
   // One element.
+  // What updating an element would do to the database as it stands.
+  enum class ElementAction { Add, Replace, Keep, Skip, Fail };
+  // Decides it from the design search and, in an update of an element with
+  // a digest, from the import record of the note found; writes nothing. A
+  // failure's messages are logged. *existing: the note found, 0 when none.
+  ElementAction DecideElement(DesignElement* element, DbHandle database, CollectionHandle collection,
+                              NoteId* existing);
+  // -S or the element's SIGN option.
+  bool SigningAsked(const DesignElement* element) const;
   int UpdateDesignElement(DesignElement* element, DbHandle database, CollectionHandle collection);
   int PreProcessElement(DbHandle database, DesignElement* element);
   int CreateImporter();
@@ -87,8 +96,22 @@ class DesignManager {
   void ExpectElementDownloads();
   void EndElementDownloads();
   FetchAheadLimits FetchAheadSettings();
-  // The UNIDs of the database's design notes; false when some could not be read.
-  bool CollectDesignUnids(DbHandle database, std::set<std::string>* unids);
+  // What the database's design notes hold for the prediction: their UNIDs,
+  // and with digests the DXL digests (and signing) of the intact imports.
+  struct DesignNotesSeen {
+    std::set<std::string> Unids;
+    std::set<std::pair<std::string, bool>> Kept;
+  };
+  // False when some note could not be read.
+  bool CollectDesignNotes(DbHandle database, bool digests, DesignNotesSeen* seen);
+  // The digest steps (ElementDigest.cpp): the digest of the DXL just
+  // imported, checked against the element's; the record of the import in
+  // its note; whether the note found is unchanged since an import of the
+  // element's DXL. Each logs its failure and returns 0.
+  int CheckImportedDigest(DesignElement* element);
+  int RecordImport(NoteId id, DesignElement* element, DbHandle database);
+  int ElementUnchanged(DesignElement* element, DbHandle database, NoteId id, bool* unchanged);
+  ElementAction DecideHelpDocument(DesignElement* element, DbHandle database, NoteId* existing);
 
   std::unique_ptr<DesignManifest> Manifest_;
   // Values of the DXL importer's properties 2, 5, 7, 6, 8 and 9.
@@ -105,6 +128,8 @@ class DesignManager {
   // element being updated, once found after its import.
   std::map<NoteId, std::string> BroughtIn_;
   NoteId ImportedNote_ = 0;
+  // The digest of the DXL the element being updated was imported from.
+  char ImportedDigest_[ElementDigestLength + 1] = {};
   int32_t LastParsedLine_ = 0;
   // The manifest was loaded from a URL: its elements may name URLs only.
   bool ManifestFromWeb_ = false;

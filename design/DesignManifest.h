@@ -13,6 +13,8 @@ constexpr int MaxManifestNameLength = 59;
 constexpr int MaxManifestVersionLength = 29;
 constexpr int MaxElementUnidLength = 32;
 constexpr int MaxElementUrlLength = 255;
+// A SHA256 value: the digest of the element's DXL in hexadecimal digits.
+constexpr int ElementDigestLength = 64;
 
 // Element types, by the number a TYPE value gives.
 namespace ElementType {
@@ -43,6 +45,8 @@ struct DesignElement {
   char Name[60] = {};
   char Unid[33] = {};
   char Url[256] = {};
+  // The SHA256 value in lower-case digits; "" when the manifest gives none.
+  char Sha256[ElementDigestLength + 1] = {};
   int32_t Type = 0;
   uint32_t Options = 0;
 };

@@ -89,34 +89,21 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     return ElementOutcome::Failed;
   }
 
-  if (element->Type == ElementType::HelpAbout || element->Type == ElementType::HelpUsing) {
-    if (!PreProcessElement(database, element)) {
-      LogMessageF(Environment_, 0, "KVR5555W: Pre-processing failed for Design Element '%s', skipping element.",
-                  element->Name);
-      // The old document stays where the new one belongs: the design is incomplete.
+  NoteId existing = 0;
+  switch (DecideElement(element, database, collection, &existing)) {
+    case ElementAction::Fail:
       return ElementOutcome::Failed;
-    }
-    *replaced = true;
-  }
-
-  if (lookedFor) {
-    NoteId existing = 0;
-    if (!FindDesignElement(collection, element, noteClass, database, &existing)) {
-      LogMessageF(Environment_, 0, "KVR5566E: Failed to check for existing Design Element '%s' [UNID: '%s'].",
-                  element->Name, element->Unid);
-      return ElementOutcome::Failed;
-    }
-    if (existing == 0 && (element->Options & ElementOptionRequireUnidMatch) != 0) {
-      LogMessageF(Environment_, 0, "KVR5567E: Failed to find match for required Design Element '%s' [UNID: '%s'].",
-                  element->Name, element->Unid);
-      return ElementOutcome::Failed;
-    }
-    if (existing != 0 && Environment_->Settings->UpdateDesign == 0) {
+    case ElementAction::Skip:
       LogVerboseF(Environment_, 0, "KVR5545I: Skipping Design Element '%s', already in the repository.",
                   element->Name);
       return ElementOutcome::Skipped;
-    }
-    if (existing != 0) {
+    case ElementAction::Keep:
+      LogVerboseF(Environment_, 0,
+                  "KVR5627I: Keeping Design Element '%s' (Note ID: 0x%.4X), unchanged since its import from the "
+                  "same DXL.",
+                  element->Name, existing);
+      return ElementOutcome::Skipped;
+    case ElementAction::Replace: {
       auto earlier = BroughtIn_.find(existing);
       if (earlier != BroughtIn_.end()) {
         LogMessageF(Environment_, 0,
@@ -132,7 +119,19 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
         return ElementOutcome::Failed;
       }
       *replaced = true;
+      break;
     }
+    case ElementAction::Add:
+      break;
+  }
+  if (element->Type == ElementType::HelpAbout || element->Type == ElementType::HelpUsing) {
+    if (!PreProcessElement(database, element)) {
+      LogMessageF(Environment_, 0, "KVR5555W: Pre-processing failed for Design Element '%s', skipping element.",
+                  element->Name);
+      // The old document stays where the new one belongs: the design is incomplete.
+      return ElementOutcome::Failed;
+    }
+    *replaced = true;
   }
 
   if (Importer_ == 0 && !CreateImporter()) {
@@ -183,6 +182,8 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     return ElementOutcome::Failed;
   }
   Loader_->Dispose(resource);
+  // A DXL that is not the one published goes before anything is committed.
+  if (!CheckImportedDigest(element)) return ElementOutcome::Failed;
 
   NoteId imported = 0;
   if (lookedFor) {
@@ -213,6 +214,11 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     *discard = true;
     return ElementOutcome::Failed;
   }
+  // The icon's carrier is gone by now: the icon note is no imported note.
+  const NoteId recorded = element->Type == ElementType::HelpAbout   ? SpecialNote::About
+                          : element->Type == ElementType::HelpUsing ? SpecialNote::Using
+                                                                    : imported;
+  if (recorded != 0 && !RecordImport(recorded, element, database)) return ElementOutcome::Failed;
   return ElementOutcome::Added;
 }
 

@@ -54,7 +54,7 @@ FetchAheadLimits DesignManager::FetchAheadSettings() {
   return limits;
 }
 
-bool DesignManager::CollectDesignUnids(DbHandle database, std::set<std::string>* unids) {
+bool DesignManager::CollectDesignNotes(DbHandle database, bool digests, DesignNotesSeen* seen) {
   NotesApi& notes = Environment_->Notes();
   TimeDate since;
   notes.WildcardTime(&since);
@@ -72,10 +72,13 @@ bool DesignManager::CollectDesignUnids(DbHandle database, std::set<std::string>*
     }
     OriginatorId originator = {};
     notes.NoteGetInfo(note, NoteField::Originator, &originator);
+    ImportRecord record;
+    if (digests && StatusCode(notes.NoteImportRecord(note, &record)) == 0 && record.Intact)
+      seen->Kept.insert({record.Digest, record.Signed});
     notes.NoteClose(note);
     char text[33];
     Environment_->GetUNIDString(&originator.Unid, text);
-    unids->insert(text);
+    seen->Unids.insert(text);
   }
   notes.MemFree(table);
   return complete;
@@ -88,6 +91,7 @@ void DesignManager::ExpectElementDownloads() {
   // applies the first of them each time.
   std::vector<const DesignElement*> order;
   bool unidsNeeded = false;
+  bool digestsNeeded = false;
   for (int i = 0; i < MaxDesignSets && Manifest_->Sets[i] != nullptr; ++i) {
     const DesignSet* set = FindDesignSet(Manifest_->Sets[i]->Name);
     for (int j = 0; set != nullptr && j < MaxDesignElements && set->Elements[j] != nullptr; ++j) {
@@ -95,14 +99,16 @@ void DesignManager::ExpectElementDownloads() {
       if (ClassifySource(element->Url) != SourceType::Url) continue;
       order.push_back(element);
       unidsNeeded = unidsNeeded || (update && (element->Options & ElementOptionRequireUnidMatch) != 0);
+      digestsNeeded = digestsNeeded || (update && element->Sha256[0] != '\0');
     }
   }
   if (order.empty()) return;
   FetchAheadLimits limits = FetchAheadSettings();
   if (limits.Requests == 0) return;
 
-  std::set<std::string> unids;
-  bool unidsKnown = unidsNeeded && CollectDesignUnids(Environment_->RepositoryDatabase, &unids);
+  DesignNotesSeen seen;
+  bool unidsKnown = (unidsNeeded || digestsNeeded) &&
+                    CollectDesignNotes(Environment_->RepositoryDatabase, digestsNeeded, &seen) && unidsNeeded;
   std::set<std::pair<int32_t, std::string>> created;
   std::vector<const char*> urls;
   for (const DesignElement* element : order) {
@@ -112,9 +118,19 @@ void DesignManager::ExpectElementDownloads() {
         // A new database holds no element until the run imports it: a
         // required one is never found, a repeated one is found and skipped.
         if (required || !created.insert({element->Type, Upper(element->Name)}).second) continue;
-      } else if (required && unidsKnown && element->Unid[0] != '\0' && unids.count(Upper(element->Unid)) == 0) {
+      } else if (required && unidsKnown && element->Unid[0] != '\0' && seen.Unids.count(Upper(element->Unid)) == 0) {
         continue;
       }
+    }
+    // An update keeps, without a download, an element whose digest a note
+    // records as intact and signed as the run would sign it (the search may
+    // find another note: then its request is made when it comes). The icon
+    // is imported every time.
+    const bool keepable = ElementIsLookedFor(element->Type) || element->Type == ElementType::HelpAbout ||
+                          element->Type == ElementType::HelpUsing;
+    if (update && keepable && element->Sha256[0] != '\0' &&
+        seen.Kept.count({element->Sha256, SigningAsked(element)}) != 0) {
+      continue;
     }
     urls.push_back(element->Url);
   }

@@ -2,6 +2,8 @@
 // three tags opened or closed with its attributes.
 #include "design/ManifestLine.h"
 
+#include "design/ElementDigest.h"
+
 #include <cstring>
 
 namespace {
@@ -128,6 +130,11 @@ const char* ManifestLine::ReadAttribute(const char* p) {
     Sign = length == 1 && value[0] == '1';
   } else if (UpperEquals(attribute, attributeLength, "REQUNIDMATCH")) {
     UnidMatchRequired = length == 1 && value[0] == '1';
+  } else if (UpperEquals(attribute, attributeLength, "SHA256")) {
+    if (!ReadDigestValue(value, static_cast<size_t>(length), Sha256)) {
+      DigestMalformed = true;
+      return nullptr;
+    }
   } else if (UpperEquals(attribute, attributeLength, "TYPE")) {
     // No type name is longer than 15 characters.
     char upper[16];

@@ -37,6 +37,10 @@ class ManifestLine {
   char Unid[MaxElementUnidLength + 1] = {};
   bool Sign = false;
   bool UnidMatchRequired = false;
+  // The SHA256 value in lower-case digits, "" when absent; a value that is
+  // not 64 hexadecimal digits makes the line kind 10 with DigestMalformed.
+  char Sha256[ElementDigestLength + 1] = {};
+  bool DigestMalformed = false;
   // A line refused because a value is over its limit names the value here
   // ("NAME value", "URL", ...) with the limit; otherwise nullptr and 0.
   const char* OverlongValue = nullptr;

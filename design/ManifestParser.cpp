@@ -81,6 +81,11 @@ LineResult ManifestParse::HandleLine(const char* text, bool overlong) {
         LogMessageF(Environment_, 0, "KVR5528E: A Design Manifest line holds a %s longer than %i characters.",
                     line.OverlongValue, line.OverlongLimit);
       }
+      if (line.DigestMalformed) {
+        LogMessageF(Environment_, 0,
+                    "KVR5625E: A Design Manifest line holds a SHA256 value that is not %i hexadecimal digits.",
+                    ElementDigestLength);
+      }
       LogMessageF(Environment_, 0, "KVR5508E: The Design Manifest line parser has returned a permanent error.");
       return LineResult::Failed;
     case LineKind::Unrecognised:
@@ -190,6 +195,7 @@ LineResult ManifestParse::OpenElement(const ManifestLine& line) {
   if (line.Sign) element.Options |= ElementOptionSign;
   if (line.UnidMatchRequired) element.Options |= ElementOptionRequireUnidMatch;
   if (line.Unid[0] != '\0') CopyText(element.Unid, line.Unid, sizeof(element.Unid));
+  CopyText(element.Sha256, line.Sha256, sizeof(element.Sha256));
   LogTraceF(Environment_, DesignTrace, "KVR5621T: Manifest Line: Name '%s', Type %d, UNID '%s', Options %.4X.",
             line.Name, line.Type, line.Unid, element.Options);
   State_ = ParseState::ElementOpened;

@@ -74,7 +74,7 @@ bool CompleteSchedule(unsigned char* info) {
 int DesignManager::PostProcessElement(NoteId id, DesignElement* element, uint16_t noteClass, DbHandle database,
                                       CollectionHandle collection) {
   NotesApi& notes = Environment_->Notes();
-  const bool sign = Environment_->Settings->SignElements != 0 || (element->Options & ElementOptionSign) != 0;
+  const bool sign = SigningAsked(element);
 
   if (element->Type == ElementType::DbIcon) {
     NoteId carrierId = 0;

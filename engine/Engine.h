@@ -160,6 +160,8 @@ class Engine : public NotesApi {
   NotesStatus NoteDelete(DbHandle db, NoteId id, uint16_t flags) override;
   // Signs the note with the key of the runtime's user.
   NotesStatus NoteSign(NoteHandle note) override;
+  NotesStatus NoteRecordImport(NoteHandle note, const char* digest, bool toBeSigned) override;
+  NotesStatus NoteImportRecord(NoteHandle note, ImportRecord* out) override;
   // Replaces the text item; length 0xFFFF means the text is zero-terminated.
   NotesStatus ItemSetText(NoteHandle note, const char* name, const char* text, uint16_t length) override;
   NotesStatus ItemAppend(NoteHandle note, uint16_t itemFlags, const char* name, uint16_t type,

@@ -60,6 +60,7 @@ constexpr ErrorRow ErrorTable[] = {
     {Err::CollectionMissing, "The collection does not exist and must be created"},
     {Err::NeedsFixup, "The database is not available until it has been fixed up"},
     {Err::NotFound, "Entry not found"},
+    {Err::NoImportRecord, "The note carries no record of the DXL import that brought it in"},
     {EngineErr::LibraryMissing, "The library is not among the program files"},
     {Err::AclEntryExists, "An entry of that name already exists in the ACL"},
     {EngineErr::ServerUnreachable, "The server is not registered or cannot be reached"},

@@ -112,6 +112,14 @@ class NotesApi {
   virtual NotesStatus NoteDelete(DbHandle db, NoteId id, uint16_t flags) = 0;
   // Signs the note with the key of the runtime's user.
   virtual NotesStatus NoteSign(NoteHandle note) = 0;
+  // Records in items of the engine's own that the note came from a DXL whose
+  // SHA-256 digest is digest (64 hexadecimal digits), whether it is to be
+  // signed, and a hash of its items as they stand: the note's last change
+  // before it is signed and saved.
+  virtual NotesStatus NoteRecordImport(NoteHandle note, const char* digest, bool toBeSigned) = 0;
+  // Reads that record and checks the note against it; Err::NoImportRecord
+  // when the note carries none.
+  virtual NotesStatus NoteImportRecord(NoteHandle note, ImportRecord* out) = 0;
   // Replaces the text item; length 0xFFFF means the text is zero-terminated.
   virtual NotesStatus ItemSetText(NoteHandle note, const char* name, const char* text, uint16_t length) = 0;
   virtual NotesStatus ItemAppend(NoteHandle note, uint16_t itemFlags, const char* name, uint16_t type,
@@ -200,7 +208,9 @@ class NotesApi {
   // ---- DXL importer ----
   virtual NotesStatus DXLCreateImporter(ImporterHandle* out) = 0;
   virtual NotesStatus DXLSetImporterProperty(ImporterHandle importer, uint32_t property, int32_t value) = 0;
-  // Property 11: the result log, as a memory block of text owned by the caller.
+  // Property 11: the result log, as a memory block of text owned by the
+  // caller; property 12: the SHA-256 digest of every byte the last import
+  // read, 64 lower-case hexadecimal digits and a zero, in a block likewise.
   virtual NotesStatus DXLGetImporterProperty(ImporterHandle importer, uint32_t property, MemHandle* out) = 0;
   virtual NotesStatus DXLImport(ImporterHandle importer, DxlReadCallback read, DbHandle db, void* context) = 0;
   virtual bool DXLImporterLoggedError(ImporterHandle importer) = 0;

@@ -39,10 +39,20 @@ constexpr NotesStatus FixupInProgress = 0x13F9;    // 5113: a fixup of the datab
 // (see platform/posix/NoThrowPlatform.h).
 constexpr NotesStatus OutOfMemory = 0x0260;
 constexpr NotesStatus UnexpectedFailure = 0x0261;
+constexpr NotesStatus NoImportRecord = 0x027A;  // the note carries no record of a DXL import
 }  // namespace Err
 
 // Memory block type that the program allocates with.
 constexpr uint16_t MemTypeProgram = 0x4000;
+
+// What a design note records of the DXL import that brought it in.
+constexpr int DigestTextLength = 64;  // a SHA-256 digest in hexadecimal digits
+struct ImportRecord {
+  char Digest[DigestTextLength + 1] = {};  // of the DXL, in lower-case digits
+  bool Signed = false;  // the note was to be signed
+  // Its items are the ones recorded, and when signed its signature verifies.
+  bool Intact = false;
+};
 
 // Special note IDs.
 namespace SpecialNote {

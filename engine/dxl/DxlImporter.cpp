@@ -72,6 +72,7 @@ NotesStatus DxlImporter::SetProperty(uint32_t property, int32_t value) {
 
 NotesStatus DxlImporter::Import(DxlReadCallback read, void* context, EngineState& state, store::Database& db) {
   Log_.Reset(LogWarnings_);
+  InputDigest_.clear();
   if (read == nullptr) return EngineErr::InvalidArgument;
   ImportScope scope(db);
   if (scope.Status() != 0) {
@@ -96,6 +97,9 @@ NotesStatus DxlImporter::Import(DxlReadCallback read, void* context, EngineState
     result = DxlParseResult::Stopped;
     sinkStatus = spilled;
   }
+
+  if (result != DxlParseResult::Unreadable && result != DxlParseResult::Stopped) input.Drain();
+  InputDigest_ = input.DigestHex();
 
   NotesStatus status = 0;
   if (result == DxlParseResult::Unreadable) status = DxlErr::Unreadable;

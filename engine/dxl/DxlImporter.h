@@ -86,6 +86,8 @@
 //   7  ACLs: 0 not imported (the only value)  [0]
 //   8  1: universal IDs of the document are kept; 0: every note gets a new one  [1]
 //   9  1: warnings go into the log with the errors; 0: errors only  [1]
+//   12 (read only) the SHA-256 digest of the last import's input, every
+//      byte the callback gave to its end, as 64 lower-case hexadecimal digits
 //   11 (read only) the result log of the last import: a memory block of
 //      text lines ending in CR LF, "Error at line L, column C: ...",
 //      "Warning at line L, column C: ..." and a closing line
@@ -98,6 +100,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/EngineState.h"
 #include "engine/HandleTable.h"
@@ -112,6 +115,7 @@ class DxlImporter : public HandleObject {
   NotesStatus Import(DxlReadCallback read, void* context, EngineState& state, store::Database& db);
   bool LoggedError() const { return Log_.Errors() > 0; }
   const DxlLog& Log() const { return Log_; }
+  const std::string& InputDigest() const { return InputDigest_; }
 
  private:
   int32_t DesignOption_ = 6;
@@ -120,4 +124,5 @@ class DxlImporter : public HandleObject {
   bool KeepUnids_ = true;
   bool LogWarnings_ = true;
   DxlLog Log_;
+  std::string InputDigest_;
 };

@@ -53,6 +53,7 @@ int DxlInput::Fill(char* buffer, int length) {
     Overrun_ = true;
     return -1;
   }
+  Digest_.Add(buffer, got);
   const auto* next = reinterpret_cast<const unsigned char*>(buffer);
   const unsigned char* end = next + got;
   while (next < end) {
@@ -251,4 +252,17 @@ bool DxlInput::Scan(unsigned char c) {
       break;
   }
   return true;
+}
+
+void DxlInput::Drain() {
+  unsigned char rest[16384];
+  while (!Ended_ && !OverrunNext_ && !Refused_) {
+    const uint32_t piece = Read_(rest, sizeof rest, Context_);
+    if (piece > sizeof rest)
+      OverrunNext_ = true;
+    else if (piece == 0)
+      Ended_ = true;
+    else
+      Digest_.Add(rest, piece);
+  }
 }

@@ -13,6 +13,7 @@
 #include <deque>
 
 #include "engine/dxl/DxlLog.h"
+#include "engine/sign/ContentDigest.h"
 #include "platform/NotesTypes.h"
 
 // The most attributes (namespace declarations included) and the most
@@ -43,6 +44,11 @@ class DxlInput {
   // True when the callback returned more than it was asked for.
   bool Overrun() const { return Overrun_; }
   uint64_t BytesRead() const { return BytesRead_; }
+  // Reads what the parser left of the input, so that the digest covers
+  // every byte the callback gives up to its end.
+  void Drain();
+  // The SHA-256 digest of every byte read (ContentDigest::Hex).
+  std::string DigestHex() { return Digest_.Hex(); }
 
  private:
   enum class State { Text, Open, Bang, Comment, CData, Instruction, Doctype, Tag, Skip };
@@ -81,5 +87,6 @@ class DxlInput {
   bool OverrunNext_ = false;  // it returned too much after bytes still to be given
   DxlPosition RefusedAt_;
   uint64_t BytesRead_ = 0;
+  ContentDigest Digest_;
   unsigned BomBytes_ = 0;  // of a byte order mark at the start; 3 once past it
 };

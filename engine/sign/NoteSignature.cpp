@@ -36,10 +36,15 @@ const store::StoredItem* Find(const store::StoredNote& note, const char* name) {
 
 // Hands the canonical form to out, from the prefix on; false when a
 // deferred value cannot be read.
-bool Canonical(const store::StoredNote& note, NoteValues values, bool withHeader, const Sink& out) {
+// Items named in leftOut are left out as "$Signature" always is.
+bool Canonical(const store::StoredNote& note, NoteValues values, bool withHeader, const Sink& out,
+               const std::vector<std::string>& leftOut = {}) {
   std::vector<const store::StoredItem*> order;
-  for (const auto& item : note.Items)
-    if (strcasecmp(item.Name.c_str(), SignatureItemName) != 0) order.push_back(&item);
+  for (const auto& item : note.Items) {
+    bool left = strcasecmp(item.Name.c_str(), SignatureItemName) == 0;
+    for (const std::string& name : leftOut) left = left || strcasecmp(item.Name.c_str(), name.c_str()) == 0;
+    if (!left) order.push_back(&item);
+  }
   std::stable_sort(order.begin(), order.end(), [](const store::StoredItem* a, const store::StoredItem* b) {
     return Folded(a->Name) < Folded(b->Name);
   });
@@ -63,13 +68,14 @@ bool Canonical(const store::StoredNote& note, NoteValues values, bool withHeader
   return true;
 }
 
-bool Digest(const store::StoredNote& note, NoteValues values, unsigned char digest[SHA512_DIGEST_LENGTH]) {
+bool Digest(const store::StoredNote& note, NoteValues values, unsigned char digest[SHA512_DIGEST_LENGTH],
+            const std::vector<std::string>& leftOut = {}) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha512(), nullptr) == 1;
   bool updated = true;
   ok = ok && Canonical(note, values, true, [&](const unsigned char* bytes, size_t length) {
          updated = updated && EVP_DigestUpdate(context, bytes, length) == 1;
-       });
+       }, leftOut);
   ok = ok && updated;
   unsigned int length = 0;
   ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
@@ -86,6 +92,11 @@ bool Verify(EVP_PKEY* key, const unsigned char* signature, const unsigned char* 
 }
 
 }  // namespace
+
+bool NoteItemsDigest(const store::StoredNote& note, NoteValues values, const std::vector<std::string>& leftOut,
+                     unsigned char digest[NoteItemsDigestBytes]) {
+  return Digest(note, values, digest, leftOut);
+}
 
 bool SignNote(EVP_PKEY* key, const store::StoredNote& note, NoteValues values, std::vector<unsigned char>* signature) {
   unsigned char digest[SHA512_DIGEST_LENGTH];

@@ -35,6 +35,12 @@ struct NoteValues {
 // false when signing fails or a value cannot be read.
 bool SignNote(EVP_PKEY* key, const store::StoredNote& note, NoteValues values, std::vector<unsigned char>* signature);
 
+// The SHA-512 digest of the note's canonical form, as it is signed, with
+// the items named in leftOut left out too; false when a value cannot be read.
+constexpr size_t NoteItemsDigestBytes = 64;
+bool NoteItemsDigest(const store::StoredNote& note, NoteValues values, const std::vector<std::string>& leftOut,
+                     unsigned char digest[NoteItemsDigestBytes]);
+
 enum class SignatureCheck {
   Unsigned,          // no "$Signature" item
   Valid,             // verifies with the signer's recorded public key

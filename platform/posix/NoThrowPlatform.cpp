@@ -218,6 +218,16 @@ NotesStatus NoThrowNotesApi::NoteSign(NoteHandle note) {
   return Guarded([&]() -> NotesStatus { return Inner_.NoteSign(note); }, [](bool memory) -> NotesStatus { return StatusOf(memory); });
 }
 
+NotesStatus NoThrowNotesApi::NoteRecordImport(NoteHandle note, const char* digest, bool toBeSigned) {
+  return Guarded([&]() -> NotesStatus { return Inner_.NoteRecordImport(note, digest, toBeSigned); },
+                 [](bool memory) -> NotesStatus { return StatusOf(memory); });
+}
+
+NotesStatus NoThrowNotesApi::NoteImportRecord(NoteHandle note, ImportRecord* out) {
+  return Guarded([&]() -> NotesStatus { return Inner_.NoteImportRecord(note, out); },
+                 [](bool memory) -> NotesStatus { return StatusOf(memory); });
+}
+
 NotesStatus NoThrowNotesApi::ItemSetText(NoteHandle note, const char* name, const char* text, uint16_t length) {
   return Guarded([&]() -> NotesStatus { return Inner_.ItemSetText(note, name, text, length); }, [](bool memory) -> NotesStatus { return StatusOf(memory); });
 }

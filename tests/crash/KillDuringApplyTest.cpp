@@ -10,6 +10,9 @@
 // Knobs: TESSELD_CRASH_KILLS (200 runs killed or ended in all),
 // TESSELD_CRASH_ELEMENTS (300), TESSELD_CRASH_CHAIN (20 runs a chain),
 // TESSELD_CRASH_JOBS (2 chains at once), TESSELD_CRASH_SEED (the moments).
+// The same is played with a manifest whose elements carry digests, where an
+// update run keeps what an earlier run committed (TESSELD_CRASH_DIGEST_KILLS,
+// 40 runs).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -131,7 +134,7 @@ std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
 }
 
 class KillDuringApplyTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/crash-XXXXXX";
@@ -166,9 +169,30 @@ class KillDuringApplyTest : public ::testing::Test {
   std::unique_ptr<HttpTestServer> Server;
 };
 
+// Plays the kills on the manifest, every second chain on its copy over HTTP;
+// mostKilled: more than half of the runs must be killed (an update of a
+// design with digests keeps what is there, so many of its runs end before
+// the moment chosen).
+void PlayKills(KillDuringApplyTest& test, const std::string& manifest, const std::string& httpManifest,
+               unsigned defaultKills, bool mostKilled);
+
 TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesTheDesign) {
+  PlayKills(*this, Manifest, HttpManifest, 200, true);
+}
+
+TEST_F(KillDuringApplyTest, WithDigestsEveryKillLeavesWholeElementsAndAnUpdateRunCompletesTheDesign) {
+  fs::create_directories(Root + "/pinned");
+  std::string pinned =
+      WriteLargeDesign(Root + "/pinned", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet, "", true);
+  ASSERT_NE(pinned, "");
+  PlayKills(*this, pinned, pinned, 40, false);
+}
+
+void PlayKills(KillDuringApplyTest& test, const std::string& Manifest, const std::string& HttpManifest,
+               unsigned defaultKills, bool mostKilled) {
+  const std::string& Root = test.Root;
   // A run left alone gives the reference design and how long a run takes.
-  std::string referenceDir = NewDataDir("reference");
+  std::string referenceDir = test.NewDataDir("reference");
   auto start = std::chrono::steady_clock::now();
   BinaryRun clean = RunBuiltProgram("tesseld", {"Local", DbName, Manifest}, referenceDir);
   auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
@@ -179,7 +203,7 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
   unsigned elements = EnvNumber("TESSELD_CRASH_ELEMENTS", 300);
   ASSERT_GE(reference.Notes.size(), elements);
 
-  unsigned kills = EnvNumber("TESSELD_CRASH_KILLS", 200);
+  unsigned kills = EnvNumber(mostKilled ? "TESSELD_CRASH_KILLS" : "TESSELD_CRASH_DIGEST_KILLS", defaultKills);
   unsigned chainRuns = EnvNumber("TESSELD_CRASH_CHAIN", 20);
   unsigned jobs = EnvNumber("TESSELD_CRASH_JOBS", 2);
   uint32_t seed = EnvNumber("TESSELD_CRASH_SEED", static_cast<unsigned>(std::random_device{}()));
@@ -189,7 +213,8 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
   std::vector<ChainPlan> chains;
   for (unsigned done = 0; done < kills; done += chainRuns) {
     unsigned index = static_cast<unsigned>(chains.size());
-    chains.push_back({NewDataDir("chain" + std::to_string(index)), index % 2 == 0 ? Manifest : HttpManifest, &reference,
+    chains.push_back({test.NewDataDir("chain" + std::to_string(index)), index % 2 == 0 ? Manifest : HttpManifest,
+                      &reference,
                       std::min(chainRuns, kills - done), elements, runTime / elements, seed + index});
   }
   // Each worker process plays every jobs-th chain and writes what it found.
@@ -225,7 +250,9 @@ TEST_F(KillDuringApplyTest, EveryKillLeavesWholeElementsAndAnUpdateRunCompletesT
     EXPECT_TRUE(ended) << "worker " << worker << " did not finish";
   }
   std::printf("crash: %u of %u runs were killed before they ended\n", killed, kills);
-  EXPECT_GT(killed, kills / 2);
+  if (mostKilled) {
+    EXPECT_GT(killed, kills / 2);
+  }
 }
 
 }  // namespace

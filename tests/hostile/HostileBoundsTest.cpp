@@ -128,7 +128,7 @@ void CheckGreatSignedDatabase(HostileBed& bed, const BedRun& signedRun) {
   ExpectPeakWithin(verify, 64, "verify");
   BedRun notes = bed.Run({"tesseldb", "notes", "g.nsf"});
   EXPECT_EQ(notes.ExitCode, 0);
-  const std::string great = " " + std::to_string(GreatItems + 4) + "  Great [CN=Hostile User/O=Quorvane]";
+  const std::string great = " " + std::to_string(GreatItems + 7) + "  Great [CN=Hostile User/O=Quorvane]";
   EXPECT_TRUE(std::any_of(notes.Lines.begin(), notes.Lines.end(),
                           [&](const std::string& line) { return line.find(great) != std::string::npos; }))
       << Show(notes.Lines);

@@ -228,7 +228,7 @@ const std::vector<Row>& Rows() {
       {"ShowShowsItemNamesAndValuesEscaped", BuildHostileDatabase,
        {"tesseldb", "show", "t.nsf", "@NOTE@"},
        0,
-       {"Items: 3", std::string("  $TITLE                   text                          ") + HostileTitleShown,
+       {"Items: 6", std::string("  $TITLE                   text                          ") + HostileTitleShown,
         "  Bo\\tdy\\r\\nForged            text                          An order.\\r\\nForged value"},
        true},
       {"TraceLinesShowAStoredTitleEscaped", BuildHostileDatabase,
@@ -264,7 +264,8 @@ const std::vector<Row>& Rows() {
          ASSERT_EQ(run.Lines.size(), 1u);
          ASSERT_TRUE(nlohmann::json::accept(run.Lines[0])) << run.Lines[0];
          const nlohmann::json note = nlohmann::json::parse(run.Lines[0]);
-         ASSERT_EQ(note["items"].size(), 3u);
+         // The three items after them are the record of the import.
+         ASSERT_EQ(note["items"].size(), 6u);
          EXPECT_EQ(note["items"][2]["name"], "Bo\tdy\r\nForged");
          EXPECT_EQ(note["items"][2]["value"], "An order.\r\nForged value");
        }},

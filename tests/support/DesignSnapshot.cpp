@@ -10,8 +10,10 @@
 
 namespace {
 
-// Items that a run writes with the moment or the run's own state in them.
-const std::set<std::string> VaryingItems = {"$Signature", "$Revisions", "$UpdatedBy"};
+// Items that a run writes with the moment or the run's own state in them
+// ("$DxlItems" takes in the note's universal ID, which a DXL without one
+// leaves to the import).
+const std::set<std::string> VaryingItems = {"$Signature", "$Revisions", "$UpdatedBy", "$DxlItems"};
 // The default view a run makes when it has imported no view.
 const char* const UntitledView = "0x0008 ";
 

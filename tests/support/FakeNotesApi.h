@@ -113,6 +113,8 @@ class FakeNotesApi : public NotesApi {
   NotesStatus NoteClose(NoteHandle note) override;
   NotesStatus NoteDelete(DbHandle, NoteId, uint16_t) override { return Unsupported; }
   NotesStatus NoteSign(NoteHandle) override { return Unsupported; }
+  NotesStatus NoteRecordImport(NoteHandle, const char*, bool) override { return Unsupported; }
+  NotesStatus NoteImportRecord(NoteHandle, ImportRecord*) override { return Unsupported; }
   NotesStatus ItemSetText(NoteHandle, const char*, const char*, uint16_t) override { return Unsupported; }
   NotesStatus ItemAppend(NoteHandle, uint16_t, const char*, uint16_t, const void*, uint32_t) override {
     return Unsupported;

@@ -52,6 +52,8 @@ const char* const OpNames[] = {
     "NoteClose",
     "NoteDelete",
     "NoteSign",
+    "NoteRecordImport",
+    "NoteImportRecord",
     "ItemSetText",
     "ItemAppend",
     "ItemDelete",
@@ -509,6 +511,22 @@ NotesStatus FaultInjectingNotesApi::NoteSign(NoteHandle note) {
     return static_cast<NotesStatus>(fault);
   }
   return Inner_->NoteSign(note);
+}
+
+NotesStatus FaultInjectingNotesApi::NoteRecordImport(NoteHandle note, const char* digest, bool toBeSigned) {
+  uint32_t fault = 0;
+  if (Plan_.Next(static_cast<size_t>(NotesOp::NoteRecordImport), &fault)) {
+    return static_cast<NotesStatus>(fault);
+  }
+  return Inner_->NoteRecordImport(note, digest, toBeSigned);
+}
+
+NotesStatus FaultInjectingNotesApi::NoteImportRecord(NoteHandle note, ImportRecord* out) {
+  uint32_t fault = 0;
+  if (Plan_.Next(static_cast<size_t>(NotesOp::NoteImportRecord), &fault)) {
+    return static_cast<NotesStatus>(fault);
+  }
+  return Inner_->NoteImportRecord(note, out);
 }
 
 NotesStatus FaultInjectingNotesApi::ItemSetText(NoteHandle note, const char* name, const char* text, uint16_t length) {

@@ -61,6 +61,8 @@ enum class NotesOp : uint16_t {
   NoteClose,
   NoteDelete,
   NoteSign,
+  NoteRecordImport,
+  NoteImportRecord,
   ItemSetText,
   ItemAppend,
   ItemDelete,
@@ -171,6 +173,8 @@ class FaultInjectingNotesApi : public NotesApi {
   NotesStatus NoteClose(NoteHandle note) override;
   NotesStatus NoteDelete(DbHandle db, NoteId id, uint16_t flags) override;
   NotesStatus NoteSign(NoteHandle note) override;
+  NotesStatus NoteRecordImport(NoteHandle note, const char* digest, bool toBeSigned) override;
+  NotesStatus NoteImportRecord(NoteHandle note, ImportRecord* out) override;
   NotesStatus ItemSetText(NoteHandle note, const char* name, const char* text, uint16_t length) override;
   NotesStatus ItemAppend(NoteHandle note, uint16_t itemFlags, const char* name, uint16_t type, const void* value,
                          uint32_t length) override;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
+
+#include "engine/sign/ContentDigest.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ std::string LargeDesignUnid(unsigned element) {
 }
 
 std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned elementsPerSet,
-                             const std::string& base) {
+                             const std::string& base, bool digests) {
   std::string published = base.empty() ? "file://" + dir : base;
   std::string manifestPath = dir + "/manifest.xml";
   std::ofstream manifest(manifestPath);
@@ -54,12 +57,20 @@ std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned
     std::snprintf(file, sizeof file, "/e%05u.dxl", i);
     std::string body = kind.Body;
     body.replace(body.find("@NAME@"), 6, name);
+    std::ostringstream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << kind.Tag << " xmlns=\"urn:quorvane:dxl\" name=\"" << name
+         << "\"><noteinfo unid='" << LargeDesignUnid(i) << "'/>" << body << "</" << kind.Tag << ">\n";
     std::ofstream dxl(dir + file);
-    dxl << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" << kind.Tag << " xmlns=\"urn:quorvane:dxl\" name=\"" << name
-        << "\"><noteinfo unid='" << LargeDesignUnid(i) << "'/>" << body << "</" << kind.Tag << ">\n";
+    dxl << text.str();
     if (!dxl) return "";
     manifest << "<DESIGNELEMENT NAME=\"" << name << "\" TYPE=\"" << kind.Type << "\" UNID=\"" << LargeDesignUnid(i)
-             << "\">\n" << published << file << "\n</DESIGNELEMENT>\n";
+             << "\"";
+    if (digests) {
+      ContentDigest digest;
+      digest.Add(text.str().data(), text.str().size());
+      manifest << " SHA256=\"" << digest.Hex() << "\"";
+    }
+    manifest << ">\n" << published << file << "\n</DESIGNELEMENT>\n";
   }
   if (elements != 0) manifest << "</DESIGNSET>\n";
   manifest << "</DESIGNMANIFEST>\n";

@@ -9,7 +9,8 @@
 // Writes the design into dir (which exists); the manifest's URL, or "" when
 // a file cannot be written. base: the URL that dir is published under
 // ("" for file:// URLs); the manifest names its element files under it.
+// With digests, every element carries the SHA256 value of its file.
 std::string WriteLargeDesign(const std::string& dir, unsigned elements, unsigned elementsPerSet,
-                             const std::string& base = "");
+                             const std::string& base = "", bool digests = false);
 // The 32 hexadecimal digits of element i's UNID.
 std::string LargeDesignUnid(unsigned element);

@@ -48,6 +48,7 @@ const std::set<std::string> UnfailingOperations = {"MemLock", "BlockLock", "IdTa
 // The NotesApi operations whose failure changes what a run opens, writes,
 // frees or imports: every one of their calls is failed in a strided sweep.
 const std::set<std::string> WritingNotesOperations = {
+    "NoteRecordImport",  "NoteImportRecord",
     "RuntimeStart",      "UserName",          "AbbreviateName",      "CanonicalizeName",
     "MemAlloc",          "MemRealloc",        "MemFree",             "DbCreate",
     "DbOpen",            "DbClose",           "DbInfoGet",           "DbInfoSet",
@@ -195,7 +196,8 @@ class PlatformFailureSweepTest : public ::testing::Test {
     FaultedRunRequest request;
     request.Fault = fault;
     request.WorkDir = Bed.NewWorkDir(from);
-    request.Arguments = {"Local", DbName, update ? Bed.UpdateManifestUrl() : Bed.ManifestUrl(), "-S"};
+    request.Arguments = {"Local", DbName,
+                         Pinned ? Bed.PinnedManifestUrl() : update ? Bed.UpdateManifestUrl() : Bed.ManifestUrl(), "-S"};
     if (update) request.Arguments.push_back("-U");
     request.DbName = DbName;
     request.Reference = &Reference;
@@ -260,6 +262,8 @@ class PlatformFailureSweepTest : public ::testing::Test {
   }
 
   SweepBed Bed;
+  // The runs read the manifest whose elements carry digests.
+  bool Pinned = false;
   std::set<std::string> Documented = DocumentedIds();
   DesignSnapshot Reference;
   unsigned Jobs = 2;
@@ -275,6 +279,25 @@ TEST_F(PlatformFailureSweepTest, CreatingRunWithEachCallFailing) {
 }
 
 TEST_F(PlatformFailureSweepTest, UpdateRunWithEachCallFailing) {
+  std::string created;
+  CleanRun("", false, &created);
+  ASSERT_FALSE(HasFailure());
+  TakeReference(created);
+  ASSERT_FALSE(HasFailure());
+  std::string updated;
+  FaultedRunOutcome clean = CleanRun(created, true, &updated);
+  ASSERT_FALSE(HasFailure());
+  DesignSnapshot afterUpdate;
+  std::string error;
+  ASSERT_TRUE(ReadDesignSnapshot(updated + "/" + DbName, &afterUpdate, &error)) << error;
+  EXPECT_EQ(CompareDesign(Reference, afterUpdate, true), std::vector<std::string>{});
+  Sweep(clean, created, true);
+}
+
+// With digests an update run of the unchanged design keeps its elements:
+// each call of the keeping run fails in turn.
+TEST_F(PlatformFailureSweepTest, UpdateRunWithDigestsWithEachCallFailing) {
+  Pinned = true;
   std::string created;
   CleanRun("", false, &created);
   ASSERT_FALSE(HasFailure());

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "engine/sign/ContentDigest.h"
 #include "tests/support/ToolRun.h"
 
 namespace fs = std::filesystem;
@@ -28,8 +30,30 @@ const char* const ServiceCall = "<DESIGNELEMENT NAME=\"Service Call\" TYPE=\"FOR
 const char* const ServiceCallRequired =
     "<DESIGNELEMENT NAME=\"Service Call\" TYPE=\"FORM\" UNID=\"5D1A0C3E9B7F4A21B0C4D8E2F6A1B3C5\" REQUNIDMATCH=\"1\"";
 
-// Copies the sample design into site, with its URLs pointing at base.
-bool PublishDesign(const fs::path& site, const std::string& base) {
+// Each element's opening line given the SHA256 value of the file its URL
+// line names under site (the line after it is "base/PATH").
+std::string WithDigests(const std::string& content, const fs::path& site, const std::string& base) {
+  std::istringstream in(content);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (line.rfind("<DESIGNELEMENT ", 0) == 0 && i + 1 < lines.size() && lines[i + 1].rfind(base + "/", 0) == 0) {
+      std::stringstream file;
+      file << std::ifstream(site / lines[i + 1].substr(base.size() + 1), std::ios::binary).rdbuf();
+      ContentDigest digest;
+      digest.Add(file.str().data(), file.str().size());
+      line.insert(line.rfind('>'), " SHA256=\"" + digest.Hex() + "\"");
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+// Copies the sample design into site, with its URLs pointing at base; pinned:
+// every element with the SHA256 value of its file.
+bool PublishDesign(const fs::path& site, const std::string& base, bool pinned) {
   std::error_code error;
   fs::copy(fs::path(TESSELD_SOURCE_DIR) / "examples" / "fieldservice", site, fs::copy_options::recursive, error);
   if (error) return false;
@@ -40,6 +64,7 @@ bool PublishDesign(const fs::path& site, const std::string& base) {
   const std::string marker = "@BASE@";
   for (size_t at = content.find(marker); at != std::string::npos; at = content.find(marker, at + base.size()))
     content.replace(at, marker.size(), base);
+  if (pinned) content = WithDigests(content, site, base);
   std::ofstream(manifest, std::ios::trunc) << content;
   size_t element = content.find(ServiceCall);
   if (element == std::string::npos) return false;
@@ -63,7 +88,8 @@ SweepBed::SweepBed() {
     Error_ = "the HTTP server did not start";
     return;
   }
-  if (!PublishDesign(fs::path(Root_) / "fieldservice", Server_->Url("/files/fieldservice"))) {
+  if (!PublishDesign(fs::path(Root_) / "fieldservice", Server_->Url("/files/fieldservice"), false) ||
+      !PublishDesign(fs::path(Root_) / "pinned", Server_->Url("/files/pinned"), true)) {
     Error_ = "the sample design cannot be copied";
     return;
   }

@@ -22,6 +22,8 @@ class SweepBed {
   std::string ManifestUrl() const { return Server_->Url("/files/fieldservice/manifest.xml"); }
   // The same design with the first element's UNID required, for update runs.
   std::string UpdateManifestUrl() const { return Server_->Url("/files/fieldservice/manifest-update.xml"); }
+  // The same design with every element's SHA256 value.
+  std::string PinnedManifestUrl() const { return Server_->Url("/files/pinned/manifest.xml"); }
   // A fresh work directory whose data directory is a copy of the initialised
   // one, or of from (a data directory a run left) when given.
   std::string NewWorkDir(const std::string& from = "");

@@ -3,9 +3,6 @@
 // runtime environment, resource loader and parser), then shows what it
 // holds, or the first problem with its line, the run's messages and a hint.
 // Exit code 0: it parses; 1: it does not; 2: it cannot be loaded.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,88 +17,9 @@
 #include "tools/tesseldb/CheckManifest.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
+#include "tools/tesseldb/ProgramEnvironment.h"
 
 namespace {
-
-// The settings of a check: no target database, the level of the lines kept.
-class CheckSettings final : public RunSettings {
- public:
-  std::string Source;
-
-  int SetDefaults() override {
-    Proceed = 1;
-    Valid = 1;
-    CreateDatabase = 0;
-    LogLevel = LogLevel::Normal;
-    TraceFilter = 0;
-    return 1;
-  }
-
-  int ParseCommandLine(int argc, char** argv) override {
-    CommandArguments arguments;
-    if (!ParseArguments(argc, argv, {}, {"verbose"}, &arguments)) return 0;
-    if (arguments.Positional.size() != 1) {
-      ShowUsage();
-      return 0;
-    }
-    Source = arguments.Positional[0];
-    if (arguments.Has("verbose")) LogLevel = LogLevel::Verbose;
-    return 1;
-  }
-
-  void ShowUsage() override { std::fprintf(stderr, "usage: tesseldb check-manifest SOURCE [--verbose]\n"); }
-
-  void ReportSettings() override {
-    char shown[256];
-    MaskSourcePassword(Source.c_str(), shown, sizeof shown);
-    std::printf("Checking the design manifest %s\n", shown);
-  }
-};
-
-// The runtime environment of a run that keeps the lines it logs instead of writing them.
-class CheckEnvironment final : public ExecEnvironment {
- public:
-  using ExecEnvironment::ExecEnvironment;
-  using ExecEnvironment::LogMessage;
-
-  int LogMessage(char* text, const TimeDate*, int32_t) override {
-    // As the run writes them: a "%" becomes a blank.
-    for (char* c = text; *c != '\0'; ++c) {
-      if (*c == '%') *c = ' ';
-    }
-    Lines.emplace_back(text);
-    return 1;
-  }
-
-  std::vector<std::string> Lines;
-};
-
-// Keeps standard output shut while the environment starts and stops: it
-// reports on the runtime and on the target database that a check does not have.
-class QuietStandardOutput {
- public:
-  QuietStandardOutput() {
-    std::fflush(stdout);
-    Saved_ = dup(STDOUT_FILENO);
-    int nowhere = open("/dev/null", O_WRONLY);
-    if (nowhere >= 0) {
-      dup2(nowhere, STDOUT_FILENO);
-      close(nowhere);
-    }
-  }
-  ~QuietStandardOutput() {
-    std::fflush(stdout);
-    if (Saved_ >= 0) {
-      dup2(Saved_, STDOUT_FILENO);
-      close(Saved_);
-    }
-  }
-  QuietStandardOutput(const QuietStandardOutput&) = delete;
-  QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
-
- private:
-  int Saved_ = -1;
-};
 
 class TextKeeper final : public ManifestTextObserver {
  public:
@@ -119,21 +37,22 @@ class TextKeeper final : public ManifestTextObserver {
 }  // namespace
 
 int CheckManifestCommand(Engine& engine, int argc, char** argv) {
-  CheckSettings settings;
-  settings.SetDefaults();
-  if (!settings.ParseCommandLine(argc, argv)) return 2;
-  settings.ReportSettings();
+  CommandSettings settings("check-manifest SOURCE [--verbose]");
+  CommandArguments arguments;
+  if (!ParseArguments(argc, argv, {}, {"verbose"}, &arguments)) return 2;
+  if (arguments.Positional.size() != 1) {
+    settings.ShowUsage();
+    return 2;
+  }
+  const std::string source = arguments.Positional[0];
+  if (arguments.Has("verbose")) settings.LogLevel = LogLevel::Verbose;
+  char shown[256];
+  MaskSourcePassword(source.c_str(), shown, sizeof shown);
+  std::printf("Checking the design manifest %s\n", shown);
 
   PosixSystemApi system;
   CurlHttpApi http;
-  char program[] = "tesseldb";
-  char* arguments[] = {program, nullptr};
-  std::unique_ptr<CheckEnvironment> environment;
-  {
-    QuietStandardOutput quiet;
-    environment = std::make_unique<CheckEnvironment>(1, arguments, &settings, Platform{&engine, &http, &system});
-  }
-  environment->Lines.clear();
+  std::unique_ptr<CommandEnvironment> environment = StartCommandEnvironment(&settings, engine, &http, &system);
 
   ManifestCheck check;
   TextKeeper keeper(&check);
@@ -141,7 +60,7 @@ int CheckManifestCommand(Engine& engine, int argc, char** argv) {
   {
     DesignManager manager(environment.get());
     manager.ObserveManifestText(&keeper);
-    check.Parsed = manager.LoadManifest(settings.Source.c_str()) != 0;
+    check.Parsed = manager.LoadManifest(source.c_str()) != 0;
     check.Line = manager.LastParsedLine();
     check.Messages = environment->Lines;
 
@@ -164,7 +83,6 @@ int CheckManifestCommand(Engine& engine, int argc, char** argv) {
     }
   }
   // The shutdown reports on the runtime, which is no part of the check.
-  QuietStandardOutput quiet;
-  environment.reset();
+  StopCommandEnvironment(environment);
   return code;
 }

@@ -13,6 +13,8 @@ int AclCommand(Engine& engine, int argc, char** argv);
 int AdminCommand(Engine& engine, int argc, char** argv);
 int CatalogCommand(Engine& engine, int argc, char** argv);
 int CheckManifestCommand(Engine& engine, int argc, char** argv);
+int DigestCommand(Engine& engine, int argc, char** argv);
+int PlanCommand(Engine& engine, int argc, char** argv);
 int NotesCommand(Engine& engine, int argc, char** argv);
 int ShowCommand(Engine& engine, int argc, char** argv);
 int VerifyCommand(Engine& engine, int argc, char** argv);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/ImportRecordItems.h"
 #include "engine/dxl/DxlWriter.h"
 #include "engine/sign/NoteSignature.h"
 #include "engine/store/StoreDatabase.h"
@@ -111,8 +112,9 @@ void Match(std::vector<Head>& first, std::vector<Head>& second) {
   }
 }
 
+// Signatures and the import's own record differ by nature.
 bool Ignored(const store::StoredItem& item) {
-  return item.Name == SignatureItemName || item.Name == SignerItemName;
+  return item.Name == SignatureItemName || item.Name == SignerItemName || IsImportRecordItem(item.Name);
 }
 
 // The items of each name in their order, signatures left out.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/ImportRecordItems.h"
 #include "engine/dxl/DxlWriter.h"
 #include "engine/sign/NoteSignature.h"
 #include "engine/store/StoreDatabase.h"
@@ -225,12 +226,13 @@ void NameAndVersion(const std::string& title, std::string* name, std::string* ve
 }
 
 // The note as its file gives it: without its signature (a run signs again:
-// -S, SIGN="1"), the icon note as the carrier that a run takes the icon from.
+// -S, SIGN="1") and its import record (the next import writes it), the icon
+// note as the carrier that a run takes the icon from.
 store::StoredNote Exported(store::StoredNote note, bool icon) {
   std::vector<store::StoredItem> items;
   if (icon) items.push_back({"$TITLE", ItemType::Text, ItemFlagSummary, {}});
   for (store::StoredItem& item : note.Items) {
-    if (item.Name == SignatureItemName || item.Name == SignerItemName) continue;
+    if (item.Name == SignatureItemName || item.Name == SignerItemName || IsImportRecordItem(item.Name)) continue;
     if (icon && item.Name != IconItem) continue;
     items.push_back(std::move(item));
   }
