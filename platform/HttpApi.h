@@ -1,7 +1,8 @@
 // A synchronous HTTP client in the shape of the platform's call table: a
 // client, a connection per host, a GET request per resource, then the body
 // read in pieces. A call that fails returns 0 or false and leaves its error
-// code as the thread's last error (SystemApi::LastError).
+// code as the last error of the SystemApi the client was given
+// (SystemApi::LastError).
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/NotesLibrary.h"
 #include "platform/NotesTypes.h"
 
 class NotesApi {
@@ -79,8 +80,9 @@ class NotesApi {
   virtual NotesStatus DbBuildNumber(DbHandle db, uint16_t* build) = 0;
   // The directory of the program files, ending in a path separator.
   virtual NotesStatus ProgramDirectory(char* out, size_t size) = 0;
-  // Loads a library of the program files by path; its functions are looked
-  // up with SystemApi::FindFunction.
+  // Loads a library of the program files by path: out points to a
+  // NotesLibrary bound to this API's implementation, which stays valid until
+  // LibraryUnload; its functions are looked up with SystemApi::FindFunction.
   virtual NotesStatus LibraryLoad(const char* path, LibraryHandle* out) = 0;
   virtual void LibraryUnload(LibraryHandle library) = 0;
 
@@ -206,7 +208,3 @@ class NotesApi {
   virtual bool DXLImporterLoggedError(ImporterHandle importer) = 0;
   virtual NotesStatus DXLDeleteImporter(ImporterHandle importer) = 0;
 };
-
-// The functions of the Notes library that the program looks up by name.
-using SetSpecialNoteIdFunction = NotesStatus (*)(DbHandle db, uint16_t slot, NoteId id);
-using FileSummaryFunction = NotesStatus (*)(DbHandle db, uint32_t flags, MemHandle* summary);

@@ -3,7 +3,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/posix/ThreadLastError.h"
 
 namespace {
 
@@ -23,10 +22,6 @@ auto Guarded(Call call, Failed failed) -> decltype(call()) {
 }
 
 NotesStatus StatusOf(bool outOfMemory) { return outOfMemory ? Err::OutOfMemory : Err::UnexpectedFailure; }
-
-void SetHttpFailure(bool outOfMemory) {
-  SetThreadLastError(outOfMemory ? HttpError::OutOfMemory : HttpError::InvalidParameter);
-}
 
 }  // namespace
 
@@ -366,78 +361,82 @@ NotesStatus NoThrowNotesApi::DXLDeleteImporter(ImporterHandle importer) {
   return Guarded([&]() -> NotesStatus { return Inner_.DXLDeleteImporter(importer); }, [](bool memory) -> NotesStatus { return StatusOf(memory); });
 }
 
+void NoThrowHttpApi::Fail(bool outOfMemory) {
+  System_.SetLastError(outOfMemory ? HttpError::OutOfMemory : HttpError::InvalidParameter);
+}
+
 HttpHandle NoThrowHttpApi::Open(const char* userAgent, uint32_t accessType) {
-  return Guarded([&]() -> HttpHandle { return Inner_.Open(userAgent, accessType); }, [](bool memory) -> HttpHandle {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> HttpHandle { return Inner_.Open(userAgent, accessType); }, [this](bool memory) -> HttpHandle {
+    Fail(memory);
     return 0;
   });
 }
 
 bool NoThrowHttpApi::CrackUrl(const char* url, UrlPart part, char* out, size_t size) {
-  return Guarded([&]() -> bool { return Inner_.CrackUrl(url, part, out, size); }, [](bool memory) -> bool {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> bool { return Inner_.CrackUrl(url, part, out, size); }, [this](bool memory) -> bool {
+    Fail(memory);
     return false;
   });
 }
 
 HttpHandle NoThrowHttpApi::Connect(HttpHandle client, const char* host, uint16_t port) {
-  return Guarded([&]() -> HttpHandle { return Inner_.Connect(client, host, port); }, [](bool memory) -> HttpHandle {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> HttpHandle { return Inner_.Connect(client, host, port); }, [this](bool memory) -> HttpHandle {
+    Fail(memory);
     return 0;
   });
 }
 
 HttpHandle NoThrowHttpApi::OpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags) {
-  return Guarded([&]() -> HttpHandle { return Inner_.OpenRequest(connection, verb, path, flags); }, [](bool memory) -> HttpHandle {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> HttpHandle { return Inner_.OpenRequest(connection, verb, path, flags); }, [this](bool memory) -> HttpHandle {
+    Fail(memory);
     return 0;
   });
 }
 
 bool NoThrowHttpApi::AddRequestHeaders(HttpHandle request, const char* headers, uint32_t flags) {
-  return Guarded([&]() -> bool { return Inner_.AddRequestHeaders(request, headers, flags); }, [](bool memory) -> bool {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> bool { return Inner_.AddRequestHeaders(request, headers, flags); }, [this](bool memory) -> bool {
+    Fail(memory);
     return false;
   });
 }
 
 bool NoThrowHttpApi::SendRequest(HttpHandle request) {
-  return Guarded([&]() -> bool { return Inner_.SendRequest(request); }, [](bool memory) -> bool {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> bool { return Inner_.SendRequest(request); }, [this](bool memory) -> bool {
+    Fail(memory);
     return false;
   });
 }
 
 bool NoThrowHttpApi::ReceiveResponse(HttpHandle request) {
-  return Guarded([&]() -> bool { return Inner_.ReceiveResponse(request); }, [](bool memory) -> bool {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> bool { return Inner_.ReceiveResponse(request); }, [this](bool memory) -> bool {
+    Fail(memory);
     return false;
   });
 }
 
 bool NoThrowHttpApi::QueryStatusCode(HttpHandle request, uint32_t* code) {
-  return Guarded([&]() -> bool { return Inner_.QueryStatusCode(request, code); }, [](bool memory) -> bool {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> bool { return Inner_.QueryStatusCode(request, code); }, [this](bool memory) -> bool {
+    Fail(memory);
     return false;
   });
 }
 
 bool NoThrowHttpApi::QueryDataAvailable(HttpHandle request, uint32_t* available) {
-  return Guarded([&]() -> bool { return Inner_.QueryDataAvailable(request, available); }, [](bool memory) -> bool {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> bool { return Inner_.QueryDataAvailable(request, available); }, [this](bool memory) -> bool {
+    Fail(memory);
     return false;
   });
 }
 
 bool NoThrowHttpApi::ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) {
-  return Guarded([&]() -> bool { return Inner_.ReadData(request, buffer, toRead, read); }, [](bool memory) -> bool {
-    SetHttpFailure(memory);
+  return Guarded([&]() -> bool { return Inner_.ReadData(request, buffer, toRead, read); }, [this](bool memory) -> bool {
+    Fail(memory);
     return false;
   });
 }
 
 void NoThrowHttpApi::CloseHandle(HttpHandle handle) {
-  Guarded([&] { Inner_.CloseHandle(handle); }, [](bool memory) { SetHttpFailure(memory); });
+  Guarded([&] { Inner_.CloseHandle(handle); }, [this](bool memory) { Fail(memory); });
 }
 
 bool NoThrowHttpApi::ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) {

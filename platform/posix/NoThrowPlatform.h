@@ -107,7 +107,8 @@ class NoThrowNotesApi final : public NotesApi {
 
 class NoThrowHttpApi final : public HttpApi {
  public:
-  explicit NoThrowHttpApi(HttpApi& inner) : Inner_(inner) {}
+  // Failures are reported as the last error of system.
+  NoThrowHttpApi(HttpApi& inner, SystemApi& system) : Inner_(inner), System_(system) {}
 
   HttpHandle Open(const char* userAgent, uint32_t accessType) override;
   bool CrackUrl(const char* url, UrlPart part, char* out, size_t size) override;
@@ -123,7 +124,9 @@ class NoThrowHttpApi final : public HttpApi {
   bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) override;
 
  private:
+  void Fail(bool outOfMemory);
   HttpApi& Inner_;
+  SystemApi& System_;
 };
 
 class NoThrowSystemApi final : public SystemApi {
@@ -149,7 +152,7 @@ class NoThrowSystemApi final : public SystemApi {
 // The three wrapped, for a program that runs on platform.
 struct NoThrowPlatform {
   explicit NoThrowPlatform(const Platform& platform)
-      : Notes(*platform.Notes), Http(*platform.Http), System(*platform.System) {}
+      : Notes(*platform.Notes), Http(*platform.Http, *platform.System), System(*platform.System) {}
   Platform Interfaces() { return Platform{&Notes, &Http, &System}; }
 
   NoThrowNotesApi Notes;

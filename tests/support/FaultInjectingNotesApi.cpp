@@ -89,11 +89,32 @@ const char* const OpNames[] = {
     "DXLImport",
     "DXLImporterLoggedError",
     "DXLDeleteImporter",
+    "NSFDbSetSpecialNoteID",
+    "NSFDbFileSummary",
 };
 
 static_assert(sizeof OpNames / sizeof OpNames[0] == static_cast<size_t>(NotesOp::Count));
 
 }  // namespace
+
+class FaultInjectingNotesApi::Library final : public NotesLibrary {
+ public:
+  Library(FaultPlan& plan, LibraryHandle inner) : Plan_(plan), Inner_(inner) {}
+  LibraryHandle Inner() const { return Inner_; }
+
+#define FAULTING_FUNCTION(name, params, args)                                   \
+  NotesStatus name params override {                                            \
+    uint32_t fault = 0;                                                         \
+    if (Plan_.Next(static_cast<size_t>(NotesOp::name), &fault)) return static_cast<NotesStatus>(fault); \
+    return static_cast<NotesLibrary*>(Inner_)->name args;                       \
+  }
+  NOTES_LIBRARY_FUNCTIONS(FAULTING_FUNCTION)
+#undef FAULTING_FUNCTION
+
+ private:
+  FaultPlan& Plan_;
+  LibraryHandle Inner_;
+};
 
 const char* NotesOpName(NotesOp op) { return OpNames[static_cast<size_t>(op)]; }
 
@@ -109,6 +130,8 @@ bool ParseNotesOp(const char* name, NotesOp* op) {
 
 FaultInjectingNotesApi::FaultInjectingNotesApi(NotesApi* inner)
     : Inner_(inner), Plan_(static_cast<size_t>(NotesOp::Count)) {}
+
+FaultInjectingNotesApi::~FaultInjectingNotesApi() = default;
 
 bool FaultInjectingNotesApi::FailCall(const char* op, uint32_t first, uint32_t code, uint32_t times) {
   NotesOp parsed;
@@ -377,13 +400,25 @@ NotesStatus FaultInjectingNotesApi::LibraryLoad(const char* path, LibraryHandle*
   if (Plan_.Next(static_cast<size_t>(NotesOp::LibraryLoad), &fault)) {
     return static_cast<NotesStatus>(fault);
   }
-  return Inner_->LibraryLoad(path, out);
+  LibraryHandle inner = nullptr;
+  NotesStatus status = Inner_->LibraryLoad(path, &inner);
+  if (status != 0) return status;
+  Libraries_.push_back(std::make_unique<Library>(Plan_, inner));
+  *out = Libraries_.back().get();
+  return 0;
 }
 
 void FaultInjectingNotesApi::LibraryUnload(LibraryHandle library) {
   uint32_t fault = 0;
   if (Plan_.Next(static_cast<size_t>(NotesOp::LibraryUnload), &fault)) {
     return;
+  }
+  for (auto it = Libraries_.begin(); it != Libraries_.end(); ++it) {
+    if (it->get() == library) {
+      Inner_->LibraryUnload((*it)->Inner());
+      Libraries_.erase(it);
+      return;
+    }
   }
   Inner_->LibraryUnload(library);
 }

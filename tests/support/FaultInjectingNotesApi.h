@@ -3,12 +3,15 @@
 // operation (1-based), for a number of calls in a row or for good.
 // A failing call returns the code as its status (false, nullptr or 0 where
 // it returns no status) without reaching the wrapped API; a failing void
-// call is skipped.
+// call is skipped. The library that LibraryLoad gives is the wrapper's own:
+// its functions count and fail as operations of their names.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/NotesApi.h"
 #include "tests/support/FaultPlan.h"
@@ -98,6 +101,8 @@ enum class NotesOp : uint16_t {
   DXLImport,
   DXLImporterLoggedError,
   DXLDeleteImporter,
+  NSFDbSetSpecialNoteID,
+  NSFDbFileSummary,
   Count,
 };
 
@@ -108,6 +113,7 @@ bool ParseNotesOp(const char* name, NotesOp* op);
 class FaultInjectingNotesApi : public NotesApi {
  public:
   FaultInjectingNotesApi(NotesApi* inner);
+  ~FaultInjectingNotesApi() override;
 
   // Calls first to first + times - 1 of op fail with code; times 0: every call from first on.
   void FailCall(NotesOp op, uint32_t first, uint32_t code, uint32_t times = 1) {
@@ -221,6 +227,9 @@ class FaultInjectingNotesApi : public NotesApi {
   NotesStatus DXLDeleteImporter(ImporterHandle importer) override;
 
  private:
+  class Library;
   NotesApi* Inner_;
   FaultPlan Plan_;
+  // The libraries given out, each over the wrapped API's.
+  std::vector<std::unique_ptr<Library>> Libraries_;
 };

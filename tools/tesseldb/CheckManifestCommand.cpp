@@ -125,7 +125,7 @@ int CheckManifestCommand(Engine& engine, int argc, char** argv) {
   settings.ReportSettings();
 
   PosixSystemApi system;
-  CurlHttpApi http;
+  CurlHttpApi http(system);
   char program[] = "tesseldb";
   char* arguments[] = {program, nullptr};
   std::unique_ptr<CheckEnvironment> environment;
