@@ -44,11 +44,6 @@ R FaultInjectingHttpApi::FailedExpect(uint32_t fault) {
   return false;
 }
 
-#define FAULTING_OPERATION(failure, result, name, parameters, arguments)    \
-  result FaultInjectingHttpApi::name parameters {                           \
-    uint32_t fault = 0;                                                     \
-    if (Fails(HttpOp::name, &fault)) return Failed##failure<result>(fault); \
-    return Inner_->name arguments;                                          \
-  }
+#define FAULTING_OPERATION(...) FAULT_INJECTING_OPERATION(FaultInjectingHttpApi, HttpOp, __VA_ARGS__)
 HTTP_API_OPERATIONS(FAULTING_OPERATION)
 #undef FAULTING_OPERATION

@@ -83,11 +83,6 @@ FaultInjectingNotesApi::FaultInjectingNotesApi(NotesApi* inner)
 
 FaultInjectingNotesApi::~FaultInjectingNotesApi() = default;
 
-#define FAULTING_OPERATION(failure, result, name, parameters, arguments)     \
-  result FaultInjectingNotesApi::name parameters {                           \
-    uint32_t fault = 0;                                                      \
-    if (Fails(NotesOp::name, &fault)) return Failed##failure<result>(fault); \
-    return Inner_->name arguments;                                           \
-  }
+#define FAULTING_OPERATION(...) FAULT_INJECTING_OPERATION(FaultInjectingNotesApi, NotesOp, __VA_ARGS__)
 NOTES_API_OPERATIONS(FAULTING_OPERATION)
 #undef FAULTING_OPERATION

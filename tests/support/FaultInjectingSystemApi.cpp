@@ -10,11 +10,6 @@ bool ParseSystemOp(const char* name, SystemOp* op) { return ParseOperation(OpNam
 
 FaultInjectingSystemApi::FaultInjectingSystemApi(SystemApi* inner) : FaultPlanOf(OpNames), Inner_(inner) {}
 
-#define FAULTING_OPERATION(failure, result, name, parameters, arguments)      \
-  result FaultInjectingSystemApi::name parameters {                           \
-    uint32_t fault = 0;                                                       \
-    if (Fails(SystemOp::name, &fault)) return Failed##failure<result>(fault); \
-    return Inner_->name arguments;                                            \
-  }
+#define FAULTING_OPERATION(...) FAULT_INJECTING_OPERATION(FaultInjectingSystemApi, SystemOp, __VA_ARGS__)
 SYSTEM_API_OPERATIONS(FAULTING_OPERATION)
 #undef FAULTING_OPERATION

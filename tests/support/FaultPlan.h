@@ -69,6 +69,16 @@ class FaultPlanOf {
   FaultPlan Plan_;
 };
 
+// An operation of a list defined in a wrapper deriving from FaultPlanOf<op>
+// with an Inner_ to forward to: a call planned to fail gives what the
+// wrapper's Failed<failure><result>(code) gives, any other reaches Inner_.
+#define FAULT_INJECTING_OPERATION(wrapper, op, failure, result, name, parameters, arguments) \
+  result wrapper::name parameters {                                                         \
+    uint32_t fault = 0;                                                                     \
+    if (Fails(op::name, &fault)) return Failed##failure<result>(fault);                     \
+    return Inner_->name arguments;                                                          \
+  }
+
 // The name of an operation and the operation of a name, over its names.
 template <class Op>
 const char* OperationName(const char* const* names, Op op) {
