@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
   Engine engine;
   PosixSystemApi system;
-  CurlHttpApi http;
+  CurlHttpApi http(system);
   NoThrowPlatform guarded(Platform{&engine, &http, &system});
   return RunProgram(argc, argv, guarded.Interfaces());
 }

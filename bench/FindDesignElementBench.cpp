@@ -56,7 +56,7 @@ class SearchBed {
   TempDataDir DataDir;
   Engine Notes;
   PosixSystemApi System;
-  CurlHttpApi Http;
+  CurlHttpApi Http{System};
   TestRunSettings Settings;
   std::unique_ptr<ExecEnvironment> Environment;
   std::unique_ptr<DesignManager> Manager;

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   TempDataDir dataDir;
   Engine engine;
   PosixSystemApi system;
-  CurlHttpApi http;
+  CurlHttpApi http(system);
   TestRunSettings settings;
   char program[] = "bench_manifest_load";
   char* arguments[] = {program, nullptr};

@@ -38,7 +38,7 @@ void OnDemandReadOfAGreatBody(benchmark::State& state) {
   TestRunSettings settings;
   FakeNotesApi notes;
   PosixSystemApi system;
-  CurlHttpApi http;
+  CurlHttpApi http(system);
   char program[] = "bench";
   char* argv[] = {program, nullptr};
   auto environment = std::make_unique<ExecEnvironment>(1, argv, &settings, Platform{&notes, &http, &system});

@@ -1,6 +1,6 @@
 // The embedded Notes engine: NotesApi over databases kept as SQLite files
 // in the data directory (NOTESDATA, or ~/.local/share/quorvane/notesdata).
-// One Engine per process; it counts what is open so that tests can assert
+// Engines are independent of each other; each counts what is open so that tests can assert
 // that a run leaves nothing behind.
 #pragma once
 
@@ -28,9 +28,6 @@ class Engine : public NotesApi {
   size_t OpenBlockCount() const;
   size_t OpenTransactionCount() const;
 
-  // The engine of this process: the one constructed last and still alive
-  // (the library exports reach the engine through it).
-  static Engine* Current();
   // The data directory RuntimeStart resolved; empty before.
   const std::string& DataDirectory() const;
   // Starts the runtime as RuntimeStart does, on a data directory that must
@@ -53,10 +50,10 @@ class Engine : public NotesApi {
   // The store behind an open database, or nullptr: for tesseldb and the
   // engine's other families.
   store::Database* DbStore(DbHandle db);
-  // What the exported NSFDbSetSpecialNoteID does: points a special-note slot
+  // What the library's NSFDbSetSpecialNoteID does: points a special-note slot
   // (8: default view) at an existing note.
   NotesStatus DbSetSpecialNote(DbHandle db, uint16_t slot, NoteId id);
-  // What the exported NSFDbFileSummary does: a summary buffer (memory block)
+  // What the library's NSFDbFileSummary does: a summary buffer (memory block)
   // with "$TITLE" (text) and, once the database has been fixed up,
   // "$LASTFIXUP" (time). flags is not used.
   NotesStatus DbFileSummary(DbHandle db, uint32_t flags, MemHandle* out);
@@ -127,8 +124,8 @@ class Engine : public NotesApi {
   NotesStatus DbBuildNumber(DbHandle db, uint16_t* build) override;
   // The directory of the program files, ending in a path separator.
   NotesStatus ProgramDirectory(char* out, size_t size) override;
-  // Loads a library of the program files by path; its functions are looked
-  // up with SystemApi::FindFunction.
+  // Loads the library of the program files ("nnotes.dll" in ProgramDirectory):
+  // a NotesLibrary of this engine, owned by it until LibraryUnload or the engine ends.
   NotesStatus LibraryLoad(const char* path, LibraryHandle* out) override;
   void LibraryUnload(LibraryHandle library) override;
 

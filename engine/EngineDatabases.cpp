@@ -2,7 +2,6 @@
 // a registered server's. A remote open meets the server's fixup states:
 // Err::NeedsFixup while the database needs a fixup, then
 // Err::FixupInProgress for as many opens as the server was told.
-#include <dlfcn.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -23,6 +22,21 @@ namespace {
 
 constexpr const char* NetPathSeparator = "!!";
 constexpr const char* LibraryName = "nnotes.dll";
+
+// The library's functions are the engine's own operations.
+class EngineLibrary final : public NotesLibrary {
+ public:
+  explicit EngineLibrary(Engine& engine) : Engine_(engine) {}
+  NotesStatus NSFDbSetSpecialNoteID(DbHandle db, uint16_t slot, NoteId id) override {
+    return Engine_.DbSetSpecialNote(db, slot, id);
+  }
+  NotesStatus NSFDbFileSummary(DbHandle db, uint32_t flags, MemHandle* summary) override {
+    return Engine_.DbFileSummary(db, flags, summary);
+  }
+
+ private:
+  Engine& Engine_;
+};
 
 NotesStatus CopyOut(const std::string& text, char* out, size_t size) {
   if (out == nullptr || size == 0) return EngineErr::InvalidArgument;
@@ -237,20 +251,23 @@ NotesStatus Engine::ProgramDirectory(char* out, size_t size) {
 
 NotesStatus Engine::LibraryLoad(const char* path, LibraryHandle* out) {
   if (path == nullptr || out == nullptr) return EngineErr::InvalidArgument;
-  // The library's functions are the engine's own exports in the running
-  // program, so its one library is the program itself.
   char dir[PATH_MAX];
   NotesStatus status = ProgramDirectory(dir, sizeof dir);
   if (status != 0) return status;
   if (std::string(dir) + LibraryName != path) return EngineErr::LibraryMissing;
-  void* self = dlopen(nullptr, RTLD_NOW);
-  if (self == nullptr) return EngineErr::LibraryMissing;
-  *out = self;
+  State_->Libraries.push_back(std::make_unique<EngineLibrary>(*this));
+  *out = State_->Libraries.back().get();
   return 0;
 }
 
 void Engine::LibraryUnload(LibraryHandle library) {
-  if (library != nullptr) dlclose(library);
+  auto& libraries = State_->Libraries;
+  for (auto it = libraries.begin(); it != libraries.end(); ++it) {
+    if (it->get() == library) {
+      libraries.erase(it);
+      return;
+    }
+  }
 }
 
 NotesStatus Engine::DbSetSpecialNote(DbHandle db, uint16_t slot, NoteId id) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/HandleTable.h"
+#include "platform/NotesLibrary.h"
 #include "engine/store/OpenNote.h"
 #include "engine/store/ServerRegistry.h"
 #include "engine/store/StoreDatabase.h"
@@ -46,6 +47,8 @@ struct EngineState {
   HandleTable Handles;
   // The stores of open files by absolute file name.
   std::map<std::string, std::weak_ptr<store::Database>> Stores;
+  // The libraries LibraryLoad gave and LibraryUnload has not yet taken back.
+  std::vector<std::unique_ptr<NotesLibrary>> Libraries;
   // The last time CurrentTime gave: times it gives never repeat in a process.
   int64_t LastHundredths = 0;
 

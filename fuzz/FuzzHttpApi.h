@@ -3,7 +3,8 @@
 // sizes, and optionally one call that fails. It checks the caller's use of
 // handles as it goes and aborts on a misuse (a call on a handle that is not
 // open, a handle closed twice, a read past what it said was available), so
-// that a fuzz run stops there.
+// that a fuzz run stops there. ExpectRequests takes any list and downloads
+// nothing: every request is answered from the script.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,8 @@
 
 class SystemApi;
 
-// The operations a script can make fail, in call order.
+// The operations a script can make fail, in call order. The inputs of the
+// corpus name them by these numbers, so the order stays.
 enum class FuzzHttpFailure : uint8_t {
   None,
   Open,
@@ -55,19 +57,7 @@ class FuzzHttpApi : public HttpApi {
   // Whether the script's failing call has been made.
   bool FailureMade() const { return FailureMade_; }
 
-  HttpHandle Open(const char* userAgent, uint32_t accessType) override;
-  bool CrackUrl(const char* url, UrlPart part, char* out, size_t size) override;
-  HttpHandle Connect(HttpHandle client, const char* host, uint16_t port) override;
-  HttpHandle OpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags) override;
-  bool AddRequestHeaders(HttpHandle request, const char* headers, uint32_t flags) override;
-  bool SendRequest(HttpHandle request) override;
-  bool ReceiveResponse(HttpHandle request) override;
-  bool QueryStatusCode(HttpHandle request, uint32_t* code) override;
-  bool QueryDataAvailable(HttpHandle request, uint32_t* available) override;
-  bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) override;
-  void CloseHandle(HttpHandle handle) override;
-  // Takes any list and downloads nothing: every request is answered from the script.
-  bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) override;
+  HTTP_API_OPERATIONS(PLATFORM_OVERRIDE)
 
  private:
   enum class Kind { Client, Connection, Request };

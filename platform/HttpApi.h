@@ -1,11 +1,14 @@
 // A synchronous HTTP client in the shape of the platform's call table: a
 // client, a connection per host, a GET request per resource, then the body
 // read in pieces. A call that fails returns 0 or false and leaves its error
-// code as the thread's last error (SystemApi::LastError).
+// code as the last error of the SystemApi the client was given
+// (SystemApi::LastError).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/PlatformOperations.h"
 
 // A client, connection or request handle; 0 is none.
 using HttpHandle = uintptr_t;
@@ -48,32 +51,37 @@ struct FetchAheadLimits {
   uint64_t BodyBytes = 8ull << 20;        // one body; a larger one is left to its request
 };
 
+// The operations, once: X(failure, result, name, parameters, arguments),
+// each with its contract. failure tells wrappers how to fail the call
+// without reaching the implementation (platform/PlatformOperations.h).
+#define HTTP_API_OPERATIONS(X)                                                                                         \
+  X(Error, HttpHandle, Open, (const char* userAgent, uint32_t accessType), (userAgent, accessType))                    \
+  /* One part of a URL into out: the scheme, the host, the port as digits */                                           \
+  /* ("" when the URL names none), or the path with its query ("/" when empty). */                                     \
+  X(Error, bool, CrackUrl, (const char* url, UrlPart part, char* out, size_t size), (url, part, out, size))            \
+  X(Error, HttpHandle, Connect, (HttpHandle client, const char* host, uint16_t port), (client, host, port))            \
+  X(Error, HttpHandle, OpenRequest, (HttpHandle connection, const char* verb, const char* path, uint32_t flags), (connection, verb, path, flags)) \
+  /* headers holds one or more "Name: value" lines. */                                                                 \
+  X(Error, bool, AddRequestHeaders, (HttpHandle request, const char* headers, uint32_t flags), (request, headers, flags)) \
+  /* Sends the request; a rejected certificate or a refused connection fails here. */                                  \
+  X(Error, bool, SendRequest, (HttpHandle request), (request))                                                         \
+  X(Error, bool, ReceiveResponse, (HttpHandle request), (request))                                                     \
+  X(Error, bool, QueryStatusCode, (HttpHandle request, uint32_t* code), (request, code))                               \
+  /* How many body bytes can be read now without waiting for the network */                                            \
+  /* (waiting for at least one first); 0 when the body has ended. */                                                   \
+  X(Error, bool, QueryDataAvailable, (HttpHandle request, uint32_t* available), (request, available))                  \
+  X(Error, bool, ReadData, (HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read), (request, buffer, toRead, read)) \
+  X(Void, void, CloseHandle, (HttpHandle handle), (handle))                                                            \
+  /* The URLs that the coming GET requests will name, in order: the client may */                                      \
+  /* download them ahead within limits and answer a request that matches one */                                        \
+  /* exactly from what it holds, once; every call looks as it would without. */                                        \
+  /* A new list replaces the last; none (count 0) ends every download ahead and */                                     \
+  /* drops what is held, and cannot fail. False when the list cannot be taken: */                                      \
+  /* the client then holds no list. */                                                                                 \
+  X(Expect, bool, ExpectRequests, (const char* const* urls, size_t count, const FetchAheadLimits& limits), (urls, count, limits))
+
 class HttpApi {
  public:
   virtual ~HttpApi() = default;
-
-  virtual HttpHandle Open(const char* userAgent, uint32_t accessType) = 0;
-  // One part of a URL into out: the scheme, the host, the port as digits
-  // ("" when the URL names none), or the path with its query ("/" when empty).
-  virtual bool CrackUrl(const char* url, UrlPart part, char* out, size_t size) = 0;
-  virtual HttpHandle Connect(HttpHandle client, const char* host, uint16_t port) = 0;
-  virtual HttpHandle OpenRequest(HttpHandle connection, const char* verb, const char* path, uint32_t flags) = 0;
-  // headers holds one or more "Name: value" lines.
-  virtual bool AddRequestHeaders(HttpHandle request, const char* headers, uint32_t flags) = 0;
-  // Sends the request; a rejected certificate or a refused connection fails here.
-  virtual bool SendRequest(HttpHandle request) = 0;
-  virtual bool ReceiveResponse(HttpHandle request) = 0;
-  virtual bool QueryStatusCode(HttpHandle request, uint32_t* code) = 0;
-  // How many body bytes can be read now without waiting for the network
-  // (waiting for at least one first); 0 when the body has ended.
-  virtual bool QueryDataAvailable(HttpHandle request, uint32_t* available) = 0;
-  virtual bool ReadData(HttpHandle request, void* buffer, uint32_t toRead, uint32_t* read) = 0;
-  virtual void CloseHandle(HttpHandle handle) = 0;
-  // The URLs that the coming GET requests will name, in order: the client may
-  // download them ahead within limits and answer a request that matches one
-  // exactly from what it holds, once; every call looks as it would without.
-  // A new list replaces the last; none (count 0) ends every download ahead and
-  // drops what is held, and cannot fail. False when the list cannot be taken:
-  // the client then holds no list.
-  virtual bool ExpectRequests(const char* const* urls, size_t count, const FetchAheadLimits& limits) = 0;
+  HTTP_API_OPERATIONS(PLATFORM_PURE)
 };

@@ -20,8 +20,8 @@ using CollectionHandle = NotesHandle;
 using ImporterHandle = NotesHandle;
 using NoteId = uint32_t;
 
-// A loaded library, as the Notes API's library load gives it; functions are
-// looked up in it by name through SystemApi.
+// A loaded library, as the Notes API's library load gives it: it points to a
+// NotesLibrary (platform/NotesLibrary.h), whose functions SystemApi looks up by name.
 using LibraryHandle = void*;
 
 // Status codes the program compares with (always on the masked code).

@@ -10,15 +10,10 @@
 #include "platform/posix/CurlTransfer.h"
 #include "platform/posix/CurlUrl.h"
 #include "platform/posix/FetchAheadWindow.h"
-#include "platform/posix/ThreadLastError.h"
+#include "platform/SystemApi.h"
 
 namespace {
 enum HandleKind { ClientKind, ConnectionKind, RequestKind };
-
-bool Fail(uint32_t code) {
-  SetThreadLastError(code);
-  return false;
-}
 }  // namespace
 
 struct CurlHttpApi::HttpObject {
@@ -36,10 +31,11 @@ struct CurlHttpApi::HttpObject {
   bool Received = false;
 };
 
-CurlHttpApi::CurlHttpApi() : CurlHttpApi(HttpTimeoutsFromEnvironment()) {}
+CurlHttpApi::CurlHttpApi(SystemApi& system) : CurlHttpApi(system, HttpTimeoutsFromEnvironment()) {}
 
-CurlHttpApi::CurlHttpApi(const HttpTimeouts& timeouts, const std::string& trustedCertificates)
-    : Timeouts_(timeouts), TrustedCertificates_(trustedCertificates), Window_(std::make_unique<FetchAheadWindow>()) {
+CurlHttpApi::CurlHttpApi(SystemApi& system, const HttpTimeouts& timeouts, const std::string& trustedCertificates)
+    : System_(system),
+      Timeouts_(timeouts), TrustedCertificates_(trustedCertificates), Window_(std::make_unique<FetchAheadWindow>()) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -47,6 +43,11 @@ CurlHttpApi::~CurlHttpApi() {
   Window_.reset();
   Handles_.clear();
   curl_global_cleanup();
+}
+
+bool CurlHttpApi::Fail(uint32_t code) {
+  System_.SetLastError(code);
+  return false;
 }
 
 HttpHandle CurlHttpApi::AddHandle(std::unique_ptr<HttpObject> object) {
@@ -58,7 +59,7 @@ HttpHandle CurlHttpApi::AddHandle(std::unique_ptr<HttpObject> object) {
 CurlHttpApi::HttpObject* CurlHttpApi::Find(HttpHandle handle, int kind) {
   auto found = Handles_.find(handle);
   if (found == Handles_.end() || found->second->Kind != kind) {
-    SetThreadLastError(HttpError::InvalidHandle);
+    System_.SetLastError(HttpError::InvalidHandle);
     return nullptr;
   }
   return found->second.get();
@@ -66,7 +67,7 @@ CurlHttpApi::HttpObject* CurlHttpApi::Find(HttpHandle handle, int kind) {
 
 HttpHandle CurlHttpApi::Open(const char* userAgent, uint32_t accessType) {
   if (accessType != HttpAccess::DefaultProxy && accessType != HttpAccess::NoProxy) {
-    SetThreadLastError(HttpError::InvalidParameter);
+    System_.SetLastError(HttpError::InvalidParameter);
     return 0;
   }
   auto client = std::make_unique<HttpObject>();
@@ -86,7 +87,7 @@ HttpHandle CurlHttpApi::Connect(HttpHandle client, const char* host, uint16_t po
   HttpObject* owner = Find(client, ClientKind);
   if (owner == nullptr) return 0;
   if (host == nullptr || *host == '\0' || port == 0) {
-    SetThreadLastError(HttpError::InvalidParameter);
+    System_.SetLastError(HttpError::InvalidParameter);
     return 0;
   }
   auto connection = std::make_unique<HttpObject>();
@@ -103,7 +104,7 @@ HttpHandle CurlHttpApi::OpenRequest(HttpHandle connection, const char* verb, con
   HttpObject* owner = Find(connection, ConnectionKind);
   if (owner == nullptr) return 0;
   if (verb == nullptr || strcmp(verb, "GET") != 0 || path == nullptr) {
-    SetThreadLastError(HttpError::InvalidParameter);
+    System_.SetLastError(HttpError::InvalidParameter);
     return 0;
   }
   TransferSettings settings;

@@ -20,15 +20,17 @@
 #include "platform/posix/HttpTimeouts.h"
 
 class CurlTransfer;
+class SystemApi;
 class FetchAheadWindow;
 
 class CurlHttpApi : public HttpApi {
  public:
-  // Time-outs from the environment (HttpTimeoutsFromEnvironment).
-  CurlHttpApi();
+  // A failed call sets its code as the last error of system. Time-outs from
+  // the environment (HttpTimeoutsFromEnvironment).
+  explicit CurlHttpApi(SystemApi& system);
   // trustedCertificates: a PEM file of certificates that verify servers
   // besides the system's CA store ("" for the store alone; tests use it).
-  explicit CurlHttpApi(const HttpTimeouts& timeouts, const std::string& trustedCertificates = "");
+  CurlHttpApi(SystemApi& system, const HttpTimeouts& timeouts, const std::string& trustedCertificates = "");
   ~CurlHttpApi() override;
   CurlHttpApi(const CurlHttpApi&) = delete;
   CurlHttpApi& operator=(const CurlHttpApi&) = delete;
@@ -55,10 +57,13 @@ class CurlHttpApi : public HttpApi {
  private:
   struct HttpObject;
 
+  // Sets code as the last error; false.
+  bool Fail(uint32_t code);
   HttpHandle AddHandle(std::unique_ptr<HttpObject> object);
   // The object of a handle of that kind, or nullptr with InvalidHandle set.
   HttpObject* Find(HttpHandle handle, int kind);
 
+  SystemApi& System_;
   HttpTimeouts Timeouts_;
   std::string TrustedCertificates_;
   std::unordered_map<HttpHandle, std::unique_ptr<HttpObject>> Handles_;

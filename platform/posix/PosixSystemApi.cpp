@@ -1,16 +1,19 @@
 #include "platform/posix/PosixSystemApi.h"
 
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "platform/HttpApi.h"
+#include "platform/NotesLibrary.h"
 #include "platform/posix/PlatformMessages.h"
 #include "platform/posix/ProgramResources.h"
-#include "platform/posix/ThreadLastError.h"
+
+namespace {
+thread_local uint32_t LastErrorCode = 0;
+void SetThreadLastError(uint32_t code) { LastErrorCode = code; }
+}  // namespace
 
 int64_t PosixSystemApi::MonotonicMilliseconds() {
   timespec now{};
@@ -24,7 +27,7 @@ void PosixSystemApi::Sleep(uint32_t milliseconds) {
   }
 }
 
-uint32_t PosixSystemApi::LastError() { return ThreadLastError(); }
+uint32_t PosixSystemApi::LastError() { return LastErrorCode; }
 
 void PosixSystemApi::SetLastError(uint32_t code) { SetThreadLastError(code); }
 
@@ -88,7 +91,7 @@ const void* PosixSystemApi::LockResource(ResourceHandle loaded) {
 void PosixSystemApi::FreeResource(ResourceHandle) {}
 
 void* PosixSystemApi::FindFunction(LibraryHandle library, const char* name) {
-  void* function = dlsym(library, name);
+  void* function = library == nullptr ? nullptr : static_cast<NotesLibrary*>(library)->Function(name);
   if (function == nullptr) SetThreadLastError(SystemError::ProcedureNotFound);
   return function;
 }

@@ -1,7 +1,7 @@
 // SystemApi on POSIX: CLOCK_MONOTONIC, nanosleep, a thread-local last error,
 // message texts (the table of platform/posix/PlatformMessages.h first, then
 // the C library's errno texts), the resources compiled into the program
-// (cmake/Resources.cmake) and dlsym.
+// (cmake/Resources.cmake) and the functions of a loaded NotesLibrary.
 #pragma once
 
 #include "platform/SystemApi.h"

@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,8 +185,8 @@ TEST_F(DatabaseTest, TheLibraryIsTheRunningProgramAndExportsItsFunctions) {
   LibraryHandle library = nullptr;
   EXPECT_EQ(StatusCode(Notes->LibraryLoad("/elsewhere/nnotes.dll", &library)), EngineErr::LibraryMissing);
   ASSERT_EQ(Notes->LibraryLoad((std::string(dir) + "nnotes.dll").c_str(), &library), 0);
-  EXPECT_NE(dlsym(library, "NSFDbSetSpecialNoteID"), nullptr);
-  EXPECT_NE(dlsym(library, "NSFDbFileSummary"), nullptr);
+  EXPECT_NE(static_cast<NotesLibrary*>(library)->Function("NSFDbSetSpecialNoteID"), nullptr);
+  EXPECT_NE(static_cast<NotesLibrary*>(library)->Function("NSFDbFileSummary"), nullptr);
   Notes->LibraryUnload(library);
 }
 

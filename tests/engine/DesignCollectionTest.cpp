@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/EngineExports.h"
 #include "engine/collection/DesignIndex.h"
 #include "tests/engine/DesignEngineFixture.h"
+#include "tests/support/LoadedLibrary.h"
 
 namespace {
 
@@ -331,7 +331,10 @@ TEST_F(DesignCollectionTest, TheDefaultViewIsTheSlotThatSavingOrMarkingSets) {
     ASSERT_EQ(Notes.DbSpecialNoteId(Db, cls, &id), 0);
     EXPECT_EQ(id, byClass);
   }
-  ASSERT_EQ(NSFDbSetSpecialNoteID(Db, NoteClass::View, plain), 0);
+  LoadedLibrary library(Notes);
+  auto setSlot = library.Function<SetSpecialNoteIdFunction>("NSFDbSetSpecialNoteID");
+  ASSERT_NE(setSlot, nullptr);
+  ASSERT_EQ(setSlot(Db, NoteClass::View, plain), 0);
   ASSERT_EQ(Notes.DbSpecialNoteId(Db, 0x8008, &id), 0);
   EXPECT_EQ(id, plain);
   ASSERT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DefaultView, 0, &c), 0);

@@ -1,5 +1,3 @@
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +6,7 @@
 #include "engine/store/StoreDatabase.h"
 #include "engine/store/TextList.h"
 #include "tests/engine/EngineTestBed.h"
+#include "tests/support/LoadedLibrary.h"
 
 namespace {
 
@@ -188,8 +187,8 @@ TEST_F(NoteTest, SpecialNotesFollowTheClassesSavedAndDeleted) {
 TEST_F(NoteTest, TheExportedSlotFunctionMarksTheDefaultView) {
   NoteId first = SaveNew(NoteClass::View, "First");
   NoteId second = SaveNew(NoteClass::View, "Second");
-  void* self = dlopen(nullptr, RTLD_NOW);
-  auto setSlot = reinterpret_cast<SetSpecialNoteIdFunction>(dlsym(self, "NSFDbSetSpecialNoteID"));
+  LoadedLibrary library(*Notes);
+  auto setSlot = library.Function<SetSpecialNoteIdFunction>("NSFDbSetSpecialNoteID");
   ASSERT_NE(setSlot, nullptr);
   EXPECT_EQ(StatusCode(setSlot(Db, 8, 0x7FFFFFF0)), Err::NoteMissing);
   ASSERT_EQ(setSlot(Db, 8, second), 0);
@@ -198,7 +197,6 @@ TEST_F(NoteTest, TheExportedSlotFunctionMarksTheDefaultView) {
   EXPECT_EQ(Text(note, "$TITLE"), "Second");
   ASSERT_EQ(Notes->NoteClose(note), 0);
   EXPECT_NE(first, second);
-  dlclose(self);
   EXPECT_EQ(Notes->DbClose(Db), 0);
   ExpectNothingOpen();
 }
@@ -265,8 +263,8 @@ TEST_F(NoteTest, SummaryBuffersOfTheFileSummaryAreLocatedByName) {
   char info[128] = {};
   Notes->DbInfoModify(info, 0, "Summary Title");
   ASSERT_EQ(Notes->DbInfoSet(Db, info), 0);
-  void* self = dlopen(nullptr, RTLD_NOW);
-  auto summary = reinterpret_cast<FileSummaryFunction>(dlsym(self, "NSFDbFileSummary"));
+  LoadedLibrary library(*Notes);
+  auto summary = library.Function<FileSummaryFunction>("NSFDbFileSummary");
   ASSERT_NE(summary, nullptr);
   MemHandle buffer = 0;
   ASSERT_EQ(summary(Db, 0, &buffer), 0);
@@ -279,7 +277,6 @@ TEST_F(NoteTest, SummaryBuffersOfTheFileSummaryAreLocatedByName) {
   EXPECT_FALSE(Notes->SummaryLocate(bytes, "$LASTFIXUP", &type, &value, &length));
   Notes->MemUnlock(buffer);
   EXPECT_EQ(Notes->MemFree(buffer), 0);
-  dlclose(self);
   EXPECT_EQ(Notes->DbClose(Db), 0);
   ExpectNothingOpen();
 }

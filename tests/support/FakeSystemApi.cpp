@@ -1,8 +1,8 @@
 #include "tests/support/FakeSystemApi.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
+
+#include "platform/NotesLibrary.h"
 
 namespace {
 constexpr uint32_t NoSuchMessage = 317;
@@ -31,7 +31,7 @@ ResourceHandle FakeSystemApi::LoadResource(ResourceHandle) {
 
 void* FakeSystemApi::FindFunction(LibraryHandle library, const char* name) {
   if (library == nullptr) return nullptr;
-  if (ProgramFunctions) return dlsym(library, name);
+  if (ProgramFunctions) return static_cast<NotesLibrary*>(library)->Function(name);
   auto found = Functions.find(name);
   return found == Functions.end() ? nullptr : found->second;
 }

@@ -1,7 +1,7 @@
 // A SystemApi for tests: a clock that only Sleep moves, a settable last
 // error, message texts from a table, no resources, and library functions
-// that the test registers by name (or, with ProgramFunctions, those the
-// running program exports, as the engine's library gives them).
+// that the test registers by name (or, with ProgramFunctions, those of the
+// NotesLibrary that the engine's load gave).
 #pragma once
 
 #include <map>

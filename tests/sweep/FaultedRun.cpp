@@ -78,7 +78,7 @@ void PlanFault(const PlannedFault& fault, FaultInjectingNotesApi* notes, FaultIn
   {
     Engine engine;
     PosixSystemApi posixSystem;
-    CurlHttpApi curlHttp;
+    CurlHttpApi curlHttp(posixSystem);
     FaultInjectingNotesApi notes(&engine);
     FaultInjectingSystemApi system(&posixSystem);
     FaultInjectingHttpApi http(&curlHttp, &posixSystem);

@@ -60,7 +60,8 @@ const std::set<std::string> WritingNotesOperations = {
     "IdTableOfClass",    "CollectionOpen",    "CollectionUpdate",    "CollectionClose",
     "CollectionStatistics", "CollectionFindByName", "CollectionFindByKey", "CollectionRead",
     "FormulaCompile",    "FormulaAddSummaryItem", "FormulaMerge",    "DXLCreateImporter",
-    "DXLSetImporterProperty", "DXLGetImporterProperty", "DXLImport", "DXLDeleteImporter"};
+    "DXLSetImporterProperty", "DXLGetImporterProperty", "DXLImport", "DXLDeleteImporter",
+    "NSFDbSetSpecialNoteID", "NSFDbFileSummary"};
 
 unsigned EnvNumber(const char* name, unsigned fallback) {
   const char* value = std::getenv(name);
@@ -273,6 +274,8 @@ TEST_F(PlatformFailureSweepTest, CreatingRunWithEachCallFailing) {
   std::string dataDir;
   FaultedRunOutcome clean = CleanRun("", false, &dataDir);
   ASSERT_FALSE(HasFailure());
+  // The library function that a creating run calls is failed like any operation.
+  EXPECT_NE(clean.NotesCalls.count("NSFDbSetSpecialNoteID"), 0u);
   TakeReference(dataDir);
   ASSERT_FALSE(HasFailure());
   Sweep(clean, "", false);

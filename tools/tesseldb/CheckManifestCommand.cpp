@@ -51,7 +51,7 @@ int CheckManifestCommand(Engine& engine, int argc, char** argv) {
   std::printf("Checking the design manifest %s\n", shown);
 
   PosixSystemApi system;
-  CurlHttpApi http;
+  CurlHttpApi http(system);
   std::unique_ptr<CommandEnvironment> environment = StartCommandEnvironment(&settings, engine, &http, &system);
 
   ManifestCheck check;

@@ -61,7 +61,7 @@ int DigestCommand(Engine& engine, int argc, char** argv) {
   const bool check = arguments.Has("check");
 
   PosixSystemApi system;
-  CurlHttpApi http;
+  CurlHttpApi http(system);
   std::unique_ptr<CommandEnvironment> environment = StartCommandEnvironment(&settings, engine, &http, &system);
   int code = 0;
   {

@@ -142,7 +142,7 @@ int PlanCommand(Engine& engine, int argc, char** argv) {
     return 2;
   }
   PosixSystemApi system;
-  CurlHttpApi http;
+  CurlHttpApi http(system);
   std::unique_ptr<CommandEnvironment> environment = StartCommandEnvironment(&settings, engine, &http, &system);
   int code = 0;
   {

@@ -266,3 +266,17 @@ TEST(DesignManagerLoad, AnObserverSeesTheTextAsLoaded) {
 }
 
 }  // namespace
+
+// The real HTTP client reports its failures through the SystemApi it is
+// given, so a fake one sees the code of a refused connection.
+TEST(DesignManagerLoad, ARefusedConnectionLeavesItsCodeWithTheFakeSystem) {
+  std::string source = "http://127.0.0.1:" + std::to_string(UnusedLocalPort()) + "/manifest.xml";
+  ManifestTestEnvironment env;
+  env.System.Messages[HttpError::CannotConnect] = "A connection with the server could not be established\r\n";
+  Loaded loaded = Load(env, source);
+  EXPECT_EQ(loaded.Result, 0);
+  EXPECT_EQ(env.System.Error, HttpError::CannotConnect);
+  const std::string refused = "KVR0022E: Platform API Error: 0x2EFD - A connection with the server could not be established\r";
+  const std::string sending = "KVR7023E: Unable to send the http request for: /manifest.xml.";
+  EXPECT_EQ(loaded.Logged, (Lines{Loading(source), sending, refused, ".", sending, refused, ".", NotLocated}));
+}

@@ -105,7 +105,7 @@ class DesignTestBed {
   std::unique_ptr<Engine> RealEngine;
   std::unique_ptr<ObservingNotesApi> Notes;
   PosixSystemApi System;
-  CurlHttpApi Curl;
+  CurlHttpApi Curl{System};
   FaultInjectingHttpApi Http{&Curl, &System};
   TestRunSettings Settings;
   std::unique_ptr<ExecEnvironment> Env;

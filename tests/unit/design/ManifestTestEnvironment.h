@@ -89,7 +89,7 @@ class ManifestTestEnvironment {
   TestRunSettings Settings;
   ManifestNotesApi Notes;
   FakeSystemApi System;
-  CurlHttpApi Http;
+  CurlHttpApi Http{System};
 
  private:
   std::unique_ptr<ExecEnvironment> Environment_;

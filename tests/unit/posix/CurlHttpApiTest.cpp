@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "platform/posix/CurlTransfer.h"
-#include "platform/posix/ThreadLastError.h"
+#include "platform/posix/PosixSystemApi.h"
 #include "tests/support/FullListener.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/HttpsTestCertificate.h"
 
 namespace {
+
+// Where the HTTP client reports its failures.
+PosixSystemApi TestSystem;
 
 constexpr const char* UserAgent = "KV Resource Loader 2.0";
 
@@ -50,7 +53,7 @@ class CurlHttpApiTest : public ::testing::Test {
     HttpHandle request = Http.OpenRequest(connection, "GET", path, HttpFlagEscapePercent);
     auto fail = [&](const char* step) {
       result.FailedAt = step;
-      result.Error = ThreadLastError();
+      result.Error = TestSystem.LastError();
     };
     if (!Http.AddRequestHeaders(request, "Keep-Alive: close", HttpAddHeader)) {
       fail("header");
@@ -89,7 +92,7 @@ class CurlHttpApiTest : public ::testing::Test {
 
   HttpTestServer Server;
   // Short enough for the stall cases, long enough for a loaded machine.
-  CurlHttpApi Http{HttpTimeouts{2000, 2000, 1500}};
+  CurlHttpApi Http{TestSystem, HttpTimeouts{2000, 2000, 1500}};
 };
 
 struct CrackCase {
@@ -119,14 +122,14 @@ TEST_F(CurlHttpApiTest, CrackUrlGivesEachPart) {
   };
   for (const CrackCase& c : cases) {
     char out[256] = "";
-    SetThreadLastError(0);
+    TestSystem.SetLastError(0);
     bool cracked = Http.CrackUrl(c.Url, c.Part, out, sizeof out);
     if (c.Expected != nullptr) {
       EXPECT_TRUE(cracked) << c.Url;
       EXPECT_STREQ(c.Expected, out) << c.Url;
     } else {
       EXPECT_FALSE(cracked) << c.Url;
-      EXPECT_EQ(c.Error, ThreadLastError()) << c.Url;
+      EXPECT_EQ(c.Error, TestSystem.LastError()) << c.Url;
     }
   }
 }
@@ -260,19 +263,19 @@ TEST_F(CurlHttpApiTest, OnlyTheSystemAccessTypeGoesThroughTheProxy) {
 
 TEST_F(CurlHttpApiTest, CallsOutOfOrderOrOnWrongHandlesFail) {
   HttpHandle client = Http.Open(UserAgent, HttpAccess::NoProxy);
-  SetThreadLastError(0);
+  TestSystem.SetLastError(0);
   EXPECT_EQ(0u, Http.OpenRequest(client, "GET", "/", 0));
-  EXPECT_EQ(HttpError::InvalidHandle, ThreadLastError());
+  EXPECT_EQ(HttpError::InvalidHandle, TestSystem.LastError());
   HttpHandle connection = Http.Connect(client, "127.0.0.1", Server.Port());
   HttpHandle request = Http.OpenRequest(connection, "GET", "/bytes/10", 0);
   uint32_t value = 0;
   EXPECT_FALSE(Http.QueryDataAvailable(request, &value));
-  EXPECT_EQ(HttpError::IncorrectHandleState, ThreadLastError());
+  EXPECT_EQ(HttpError::IncorrectHandleState, TestSystem.LastError());
   EXPECT_FALSE(Http.ReceiveResponse(request));
-  EXPECT_EQ(HttpError::IncorrectHandleState, ThreadLastError());
+  EXPECT_EQ(HttpError::IncorrectHandleState, TestSystem.LastError());
   ASSERT_TRUE(Http.SendRequest(request));
   EXPECT_FALSE(Http.AddRequestHeaders(request, "X-Late: 1", HttpAddHeader));
-  EXPECT_EQ(HttpError::IncorrectHandleState, ThreadLastError());
+  EXPECT_EQ(HttpError::IncorrectHandleState, TestSystem.LastError());
   Http.CloseHandle(connection);  // a request outlives the connection it came from
   ASSERT_TRUE(Http.ReceiveResponse(request));
   ASSERT_TRUE(Http.QueryStatusCode(request, &value));
@@ -291,11 +294,11 @@ std::string GetSecurely(CurlHttpApi& http, uint16_t port, uint32_t access, const
   HttpHandle client = http.Open(UserAgent, access);
   HttpHandle connection = http.Connect(client, "127.0.0.1", port);
   HttpHandle request = http.OpenRequest(connection, "GET", path, HttpFlagSecure);
-  SetThreadLastError(0);
+  TestSystem.SetLastError(0);
   std::string result;
   uint32_t status = 0;
   if (!http.SendRequest(request)) {
-    result = "send: " + std::to_string(ThreadLastError());
+    result = "send: " + std::to_string(TestSystem.LastError());
   } else if (http.ReceiveResponse(request) && http.QueryStatusCode(request, &status)) {
     result = std::to_string(status) + " ";
     char buffer[4096];
@@ -325,7 +328,7 @@ class CurlHttpsTest : public ::testing::Test {
 };
 
 TEST_F(CurlHttpsTest, ACertificateThePlatformRejectsFailsTheSend) {
-  CurlHttpApi http{HttpTimeouts{2000, 2000, 2000}};
+  CurlHttpApi http{TestSystem, HttpTimeouts{2000, 2000, 2000}};
   const std::string rejected = "send: " + std::to_string(HttpError::SecureFailure);
   EXPECT_EQ(rejected, GetSecurely(http, Server->Port(), HttpAccess::NoProxy, "/bytes/10"));
   // Through a proxy's tunnel too, and not only once the response is awaited.
@@ -334,7 +337,7 @@ TEST_F(CurlHttpsTest, ACertificateThePlatformRejectsFailsTheSend) {
 }
 
 TEST_F(CurlHttpsTest, ATrustedServerAnswersDirectlyAndThroughATunnel) {
-  CurlHttpApi http{HttpTimeouts{2000, 2000, 2000}, Certificate.CertificatePem()};
+  CurlHttpApi http{TestSystem, HttpTimeouts{2000, 2000, 2000}, Certificate.CertificatePem()};
   EXPECT_EQ("200 " + Pattern(0, 10), GetSecurely(http, Server->Port(), HttpAccess::NoProxy, "/bytes/10"));
   setenv("https_proxy", Proxy.Url("").c_str(), 1);
   // The status is the server's, not the tunnel's.
@@ -346,13 +349,13 @@ TEST(CurlConnectTest, AServerThatNeverAnswersTheConnectionTimesOut) {
   ClearProxyEnvironment();
   FullListener listener;
   ASSERT_NE(0, listener.Port());
-  CurlHttpApi http{HttpTimeouts{300, 300, 300}};
+  CurlHttpApi http{TestSystem, HttpTimeouts{300, 300, 300}};
   HttpHandle client = http.Open(UserAgent, HttpAccess::NoProxy);
   HttpHandle connection = http.Connect(client, "127.0.0.1", listener.Port());
   HttpHandle request = http.OpenRequest(connection, "GET", "/", 0);
-  SetThreadLastError(0);
+  TestSystem.SetLastError(0);
   EXPECT_FALSE(http.SendRequest(request));
-  EXPECT_EQ(HttpError::Timeout, ThreadLastError());
+  EXPECT_EQ(HttpError::Timeout, TestSystem.LastError());
   http.CloseHandle(request);
   http.CloseHandle(connection);
   http.CloseHandle(client);

@@ -11,11 +11,14 @@
 
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/FetchAheadWindow.h"
-#include "platform/posix/ThreadLastError.h"
+#include "platform/posix/PosixSystemApi.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/HttpsTestCertificate.h"
 
 namespace {
+
+// Where the HTTP client reports its failures.
+PosixSystemApi TestSystem;
 
 constexpr const char* UserAgent = "KV Resource Loader 2.0";
 constexpr const char* LoaderHeader = "Keep-Alive: close";
@@ -40,7 +43,7 @@ Got GetWith(CurlHttpApi& http, HttpHandle client, uint16_t port, const std::stri
   uint32_t available = 0;
   auto failed = [&](const char* call) {
     got.FailedAt = call;
-    got.Error = ThreadLastError();
+    got.Error = TestSystem.LastError();
     return true;
   };
   if ((!http.AddRequestHeaders(request, header, HttpAddHeader) && failed("header")) ||
@@ -99,7 +102,7 @@ class FetchAheadWindowTest : public ::testing::Test {
   bool WaitFor(const std::function<bool(const FetchAheadWindow&)>& done) { return ::WaitFor(Http, done); }
 
   HttpTestServer Server;
-  CurlHttpApi Http{HttpTimeouts{5000, 5000, 5000}};
+  CurlHttpApi Http{TestSystem, HttpTimeouts{5000, 5000, 5000}};
   HttpHandle Client = 0;
 };
 
@@ -210,7 +213,7 @@ TEST_F(FetchAheadWindowTest, NoListOrNoRequestsStartsNothing) {
   EXPECT_TRUE(Http.ExpectRequests(notHttp, 2, FetchAheadLimits{}));
   EXPECT_FALSE(Http.Window().Running());
   EXPECT_FALSE(Http.ExpectRequests(nullptr, 2, FetchAheadLimits{}));
-  EXPECT_EQ(ThreadLastError(), HttpError::InvalidParameter);
+  EXPECT_EQ(TestSystem.LastError(), HttpError::InvalidParameter);
 }
 
 // Over TLS a download ahead verifies the server as the request would: one
@@ -226,7 +229,7 @@ TEST(FetchAheadTlsTest, ADownloadAheadVerifiesTheServerAsTheRequestWould) {
   const char* urls[] = {url.c_str()};
   for (bool trusted : {false, true}) {
     SCOPED_TRACE(trusted ? "trusted" : "untrusted");
-    CurlHttpApi http{HttpTimeouts{5000, 5000, 5000}, trusted ? certificate.CertificatePem() : ""};
+    CurlHttpApi http{TestSystem, HttpTimeouts{5000, 5000, 5000}, trusted ? certificate.CertificatePem() : ""};
     HttpHandle client = http.Open(UserAgent, HttpAccess::NoProxy);
     Got first = GetWith(http, client, server.Port(), "/bytes/1", secure);
     ASSERT_TRUE(http.ExpectRequests(urls, 1, FetchAheadLimits{}));

@@ -13,10 +13,12 @@
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/NoThrowPlatform.h"
 #include "platform/posix/PosixSystemApi.h"
-#include "platform/posix/ThreadLastError.h"
 #include "tests/support/FakeNotesApi.h"
 
 namespace {
+
+// Where the HTTP client reports its failures.
+PosixSystemApi TestSystem;
 
 // The real engine under an address-space limit of 400 MB, in a child
 // process: a block of 1 GiB cannot be had, and the call says so.
@@ -61,6 +63,7 @@ class ThrowingNotes : public FakeNotesApi {
 
 class ThrowingHttp : public CurlHttpApi {
  public:
+  ThrowingHttp() : CurlHttpApi(TestSystem) {}
   bool SendRequest(HttpHandle) override { throw std::bad_alloc(); }
   bool ReceiveResponse(HttpHandle) override { throw 7; }
   HttpHandle Open(const char*, uint32_t) override { throw std::bad_alloc(); }
@@ -86,7 +89,7 @@ TEST(NoThrowPlatformTest, EveryKindOfCallFailsInItsInterfacesWay) {
   EXPECT_EQ(platform.Notes->MemSize(1), 0u);
   platform.Notes->MemUnlock(1);
 
-  SetThreadLastError(0);
+  TestSystem.SetLastError(0);
   EXPECT_FALSE(platform.Http->SendRequest(1));
   EXPECT_EQ(platform.System->LastError(), HttpError::OutOfMemory);
   EXPECT_FALSE(platform.Http->ReceiveResponse(1));

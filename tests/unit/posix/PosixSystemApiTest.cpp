@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/HttpApi.h"
+#include "platform/NotesLibrary.h"
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/PlatformMessages.h"
 
@@ -70,7 +71,7 @@ TEST(PosixSystemApiTest, MessageTextIsCutToTheBuffer) {
 
 TEST(PosixSystemApiTest, AFailedHttpCallLeavesItsCodeForTheSystemServices) {
   PosixSystemApi system;
-  CurlHttpApi http;
+  CurlHttpApi http(system);
   system.SetLastError(0);
   EXPECT_EQ(0u, http.Connect(12345, "host", 80));
   EXPECT_EQ(HttpError::InvalidHandle, system.LastError());
@@ -84,15 +85,24 @@ TEST(PosixSystemApiTest, TheClockNeverGoesBackAndSleepWaits) {
   EXPECT_GE(after - before, 20);
 }
 
-extern "C" __attribute__((visibility("default"))) int PosixSystemApiTestExported() { return 7; }
+class SevenLibrary final : public NotesLibrary {
+ public:
+  NotesStatus NSFDbSetSpecialNoteID(DbHandle, uint16_t, NoteId) override { return 7; }
+  NotesStatus NSFDbFileSummary(DbHandle, uint32_t, MemHandle*) override { return 8; }
+};
 
-TEST(PosixSystemApiTest, FindFunctionLooksANameUpInTheRunningProgram) {
+TEST(PosixSystemApiTest, FindFunctionLooksANameUpInTheLoadedLibrary) {
   PosixSystemApi system;
-  void* found = system.FindFunction(nullptr, "PosixSystemApiTestExported");
+  SevenLibrary library, other;
+  void* found = system.FindFunction(&library, "NSFDbSetSpecialNoteID");
   ASSERT_NE(nullptr, found);
-  EXPECT_EQ(7, reinterpret_cast<int (*)()>(found)());
+  EXPECT_EQ(7, reinterpret_cast<SetSpecialNoteIdFunction>(found)(1, 8, 2));
+  EXPECT_NE(found, system.FindFunction(&other, "NSFDbSetSpecialNoteID")) << "each library has functions of its own";
   system.SetLastError(0);
-  EXPECT_EQ(nullptr, system.FindFunction(nullptr, "NoSuchFunctionAnywhere"));
+  EXPECT_EQ(nullptr, system.FindFunction(&library, "NoSuchFunctionAnywhere"));
+  EXPECT_EQ(SystemError::ProcedureNotFound, system.LastError());
+  system.SetLastError(0);
+  EXPECT_EQ(nullptr, system.FindFunction(nullptr, "NSFDbFileSummary"));
   EXPECT_EQ(SystemError::ProcedureNotFound, system.LastError());
 }
 

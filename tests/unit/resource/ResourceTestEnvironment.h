@@ -30,7 +30,7 @@ class ResourceTestEnvironment {
   // 1.5 s without data ends a transfer: the stall cases end soon, and a
   // loaded machine never pauses a server that answers for that long.
   explicit ResourceTestEnvironment(int32_t logLevel = LogLevel::Debug, const std::string& trustedCertificates = "")
-      : Curl(HttpTimeouts{2000, 2000, 1500}, trustedCertificates) {
+      : Curl(System, HttpTimeouts{2000, 2000, 1500}, trustedCertificates) {
     Settings.LogLevel = logLevel;
     char program[] = "tesseld";
     char* argv[] = {program, nullptr};

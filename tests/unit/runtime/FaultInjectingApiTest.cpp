@@ -56,6 +56,49 @@ TEST(FaultInjectingNotesApiTest, FailingVoidCallIsSkipped) {
   EXPECT_FALSE(fake.Started);
 }
 
+// A fake whose library answers every function with success.
+class LibraryNotes : public FakeNotesApi {
+ public:
+  class Library final : public NotesLibrary {
+   public:
+    int Calls = 0;
+    NotesStatus NSFDbSetSpecialNoteID(DbHandle, uint16_t, NoteId) override { return ++Calls, 0; }
+    NotesStatus NSFDbFileSummary(DbHandle, uint32_t, MemHandle*) override { return ++Calls, 0; }
+  };
+  Library Own;
+  NotesStatus LibraryLoad(const char*, LibraryHandle* out) override {
+    ++LoadedLibraries;
+    *out = &Own;
+    return 0;
+  }
+};
+
+TEST(FaultInjectingNotesApiTest, TheLibraryFunctionsCountAndFailAsOperations) {
+  LibraryNotes fake;
+  FaultInjectingNotesApi notes(&fake);
+  notes.FailCall("NSFDbFileSummary", 1, 0x0103);
+  LibraryHandle library = nullptr;
+  ASSERT_EQ(notes.LibraryLoad("/notes/nnotes.dll", &library), 0);
+  ASSERT_NE(library, &fake.Own) << "the wrapper gives a library of its own";
+  auto* loaded = static_cast<NotesLibrary*>(library);
+  auto summary = reinterpret_cast<FileSummaryFunction>(loaded->Function("NSFDbFileSummary"));
+  auto setSlot = reinterpret_cast<SetSpecialNoteIdFunction>(loaded->Function("NSFDbSetSpecialNoteID"));
+  ASSERT_NE(summary, nullptr);
+  ASSERT_NE(setSlot, nullptr);
+  MemHandle buffer = 0;
+  EXPECT_EQ(summary(1, 0, &buffer), 0x0103);
+  EXPECT_EQ(fake.Own.Calls, 0) << "a failing call does not reach the wrapped library";
+  EXPECT_EQ(summary(1, 0, &buffer), 0);
+  EXPECT_EQ(setSlot(1, 8, 4), 0);
+  EXPECT_EQ(fake.Own.Calls, 2);
+  notes.LibraryUnload(library);
+  EXPECT_EQ(fake.LoadedLibraries, 0);
+  EXPECT_EQ(notes.CallCounts(), (std::map<std::string, uint32_t>{{"LibraryLoad", 1},
+                                                                  {"LibraryUnload", 1},
+                                                                  {"NSFDbFileSummary", 2},
+                                                                  {"NSFDbSetSpecialNoteID", 1}}));
+}
+
 TEST(FaultInjectingSystemApiTest, FailingCallSetsTheCodeAsLastError) {
   FakeSystemApi fake;
   FaultInjectingSystemApi system(&fake);
