@@ -64,7 +64,7 @@ R NoThrowHttpApi::FailedExpect(bool) {
 #define NO_THROW_OPERATION(wrapper, failure, result, name, parameters, arguments)           \
   result wrapper::name parameters {                                                         \
     return Guarded([&]() -> result { return Inner_.name arguments; },                      \
-                   [this](bool outOfMemory) -> result { return Failed##failure<result>(outOfMemory); }); \
+                   [&](bool outOfMemory) -> result { return Failed##failure<result>(outOfMemory); });   \
   }
 #define NO_THROW_NOTES(...) NO_THROW_OPERATION(NoThrowNotesApi, __VA_ARGS__)
 #define NO_THROW_HTTP(...) NO_THROW_OPERATION(NoThrowHttpApi, __VA_ARGS__)
