@@ -134,6 +134,11 @@ class Handler(BaseHTTPRequestHandler):
                 count = min(k, n - sent)
                 out += b"%x\r\n" % count + pattern(sent, count) + b"\r\n"
                 sent += count
+                # A great body goes out as it is made: made whole first, its
+                # headers came only after seconds on a loaded machine.
+                if len(out) >= (1 << 20):
+                    self.wfile.write(bytes(out))
+                    out = bytearray()
             out += b"0\r\n\r\n"
             self.wfile.write(bytes(out))
         elif name == "empty":
