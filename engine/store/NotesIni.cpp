@@ -81,6 +81,10 @@ bool WriteIniValue(const std::string& dataDir, const std::string& key, const std
     }
   }
   if (!remove && !replaced) text += key + '=' + value + '\n';
+  // A first setting whose key begins with the bytes of a byte-order mark (a
+  // line of the file it came from that followed others) gets a mark before
+  // it: reading skips the one mark at the start, not the key's bytes.
+  if (text.compare(0, 3, ByteOrderMark) == 0) text.insert(0, ByteOrderMark);
   return ReplacePrivateFile(dataDir + IniFile, text);
 }
 
