@@ -12,29 +12,12 @@
 
 #include "engine/store/StoreDatabase.h"
 #include "tests/engine/EngineTestBed.h"
+#include "tests/engine/TesseldbRun.h"
 
 namespace {
 
-struct ToolLines {
-  int ExitCode = -1;
-  std::vector<std::string> Lines;  // standard output, then standard error
-};
-
-ToolLines Tool(const std::string& arguments) {
-  std::string command = std::string(TESSELD_BIN_DIR) + "/tesseldb " + arguments + " 2>&1";
-  ToolLines run;
-  FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return run;
-  char line[4096];
-  while (fgets(line, sizeof line, out) != nullptr) {
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    run.Lines.push_back(text);
-  }
-  int status = pclose(out);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+// Standard output, then standard error.
+ToolRun Tool(const std::string& arguments) { return RunTool(arguments, true); }
 
 store::StoredItem Text(const std::string& name, const std::string& text) {
   return {name, ItemType::Text, 0, std::vector<unsigned char>(text.begin(), text.end())};
@@ -73,7 +56,7 @@ TEST_F(ExportDiffCommandTest, ADirectoryThatIsNotEmptyIsRefusedUnlessForced) {
   const std::string dir = Root + "/out";
   std::filesystem::create_directory(dir);
   std::ofstream(dir + "/notes.txt") << "mine";
-  ToolLines run = Tool("export a.nsf '" + dir + "'");
+  ToolRun run = Tool("export a.nsf '" + dir + "'");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"tesseldb: " + dir + ": the directory is not empty (--force writes into it)"}));
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"notes.txt"}));
@@ -87,7 +70,7 @@ TEST_F(ExportDiffCommandTest, ADirectoryThatIsNotEmptyIsRefusedUnlessForced) {
 TEST_F(ExportDiffCommandTest, ADirectoryThatCannotBeMadeOrADatabaseThatDoesNotOpenChangesNothing) {
   MakeDesign("a.nsf", "text");
   std::ofstream(Root + "/plain") << "a file";
-  ToolLines run = Tool("export a.nsf '" + Root + "/plain/out'");
+  ToolRun run = Tool("export a.nsf '" + Root + "/plain/out'");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines,
             (std::vector<std::string>{"tesseldb: " + Root + "/plain/out: the directory cannot be made: Not a directory"}));
@@ -110,7 +93,7 @@ TEST_F(ExportDiffCommandTest, AFileThatCannotBeWrittenEndsTheExportBeforeTheMani
   MakeDesign("a.nsf", "text");
   const std::string dir = Root + "/out";
   std::filesystem::create_directories(dir + "/form-Order.dxl");
-  ToolLines run = Tool("export a.nsf '" + dir + "' --force");
+  ToolRun run = Tool("export a.nsf '" + dir + "' --force");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"tesseldb: " + dir + "/form-Order.dxl: cannot write: Is a directory"}));
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"form-Order.dxl"}));
@@ -119,7 +102,7 @@ TEST_F(ExportDiffCommandTest, AFileThatCannotBeWrittenEndsTheExportBeforeTheMani
 TEST_F(ExportDiffCommandTest, ANoteWhoseItemDxlCannotCarryIsReportedAndTheOthersAreWritten) {
   MakeDesign("a.nsf", "text", std::string("Bell\x07", 5));
   const std::string dir = Root + "/out";
-  ToolLines run = Tool("export a.nsf '" + dir + "' --base-url https://designs.example/a");
+  ToolRun run = Tool("export a.nsf '" + dir + "' --base-url https://designs.example/a");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{
                            "tesseldb: design note 'Order' (form, UNID 00000002000000010000000400000003): its item "
@@ -146,7 +129,7 @@ TEST_F(ExportDiffCommandTest, DiffReportsElementsOnlyInOneAndTheItemsThatDiffer)
   ASSERT_EQ(Notes->DbStore(db)->WriteNote(&page), 0);
   ASSERT_EQ(Notes->DbClose(db), 0);
 
-  ToolLines run = Tool("diff a.nsf b.nsf");
+  ToolRun run = Tool("diff a.nsf b.nsf");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines,
             (std::vector<std::string>{
@@ -185,7 +168,7 @@ TEST_F(ExportDiffCommandTest, DiffMatchesByClassAndTitleWhenTheUniversalIdsDiffe
   view.Items = {Text("$TITLE", "All"), Text("$Flags", "")};
   ASSERT_EQ(Notes->DbStore(db)->WriteNote(&view), 0);
   ASSERT_EQ(Notes->DbClose(db), 0);
-  ToolLines run = Tool("diff a.nsf b.nsf");
+  ToolRun run = Tool("diff a.nsf b.nsf");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{
                            "Comparing the designs of a.nsf and b.nsf",

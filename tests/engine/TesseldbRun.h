@@ -1,6 +1,6 @@
 // Runs the built tesseldb with arguments (through the shell, so quote them)
 // on the data directory the test set in NOTESDATA; collects its standard
-// output lines and exit code.
+// output lines (then its standard error's, with errors) and exit code.
 #pragma once
 
 #include <sys/wait.h>
@@ -14,8 +14,8 @@ struct ToolRun {
   std::vector<std::string> Lines;
 };
 
-inline ToolRun RunTool(const std::string& arguments) {
-  std::string command = std::string(TESSELD_BIN_DIR) + "/tesseldb " + arguments + " 2>/dev/null";
+inline ToolRun RunTool(const std::string& arguments, bool errors = false) {
+  std::string command = std::string(TESSELD_BIN_DIR) + "/tesseldb " + arguments + (errors ? " 2>&1" : " 2>/dev/null");
   ToolRun run;
   FILE* out = popen(command.c_str(), "r");
   if (out == nullptr) return run;

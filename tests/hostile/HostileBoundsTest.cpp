@@ -15,18 +15,16 @@
 #include <vector>
 
 #include "tests/hostile/HostileBed.h"
+#include "tests/hostile/HostileLines.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizers' bookkeeping raises a run's peak memory, and their shadow
-// memory does not fit an address-space limit.
-constexpr long MemoryScale = 4;
+// The sanitizers' shadow memory does not fit an address-space limit.
 constexpr bool AddressLimitWorks = false;
 #else
-constexpr long MemoryScale = 1;
 constexpr bool AddressLimitWorks = true;
 #endif
 
@@ -102,12 +100,6 @@ struct Row {
   // What else the row bounds, given the run.
   std::function<void(HostileBed&, const BedRun&)> Check = nullptr;
 };
-
-std::string Show(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
-  return text;
-}
 
 void ExpectPeakWithin(const BedRun& run, long megabytes, const char* what) {
   EXPECT_LE(run.PeakMegabytes, megabytes * MemoryScale) << "peak memory of " << what;
@@ -225,11 +217,8 @@ TEST_P(HostileBounds, EndsWithAClearMessageWithinItsBounds) {
   if (!row.Partial) {
     EXPECT_EQ(Show(run.Lines), Show(expected));
   } else {
-    auto at = run.Lines.begin();
-    for (const std::string& line : expected) {
-      at = std::find(at, run.Lines.end(), line);
-      ASSERT_NE(at, run.Lines.end()) << "missing, or out of order: " << line << "\n" << Show(run.Lines);
-    }
+    ExpectInOrder(run.Lines, expected);
+    if (testing::Test::HasFatalFailure()) return;
   }
   ExpectPeakWithin(run, row.MaxMegabytes, "the run");
   if (row.Check) row.Check(bed, run);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/hostile/HostileBed.h"
+#include "tests/hostile/HostileLines.h"
 
 namespace {
 
@@ -106,12 +107,6 @@ long CountRows(const std::string& file, const char* sql) {
   sqlite3_finalize(statement);
   sqlite3_close(db);
   return count;
-}
-
-std::string Show(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
-  return text;
 }
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }

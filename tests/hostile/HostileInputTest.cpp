@@ -13,17 +13,12 @@
 #include <vector>
 
 #include "tests/hostile/HostileBed.h"
+#include "tests/hostile/HostileLines.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-// The sanitizers' own bookkeeping raises a run's peak memory.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long MemoryScale = 4;
-#else
-constexpr long MemoryScale = 1;
-#endif
 
 std::string OneElementManifest(const std::string& name, const std::string& url) {
   return "<DESIGNMANIFEST NAME=\"Hostile\" VERSION=\"1.0\">\n<DESIGNSET NAME=\"Forms\">\n<DESIGNELEMENT NAME=\"" + name +
@@ -491,12 +486,6 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-std::string Show(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
-  return text;
-}
-
 void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }
 
 class HostileInput : public testing::TestWithParam<Row> {};
@@ -523,11 +512,8 @@ TEST_P(HostileInput, EndsWithAClearMessageAndLosesNothing) {
   if (!row.Partial) {
     EXPECT_EQ(Show(run.Lines), Show(expected));
   } else {
-    auto at = run.Lines.begin();
-    for (const std::string& line : expected) {
-      at = std::find(at, run.Lines.end(), line);
-      ASSERT_NE(at, run.Lines.end()) << "missing, or out of order: " << line << "\n" << Show(run.Lines);
-    }
+    ExpectInOrder(run.Lines, expected);
+    if (testing::Test::HasFatalFailure()) return;
   }
   for (const std::string& text : row.Absent)
     for (const std::string& line : run.Lines) EXPECT_EQ(line.find(text), std::string::npos) << line;

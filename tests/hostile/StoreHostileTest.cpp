@@ -23,17 +23,13 @@
 #include <vector>
 
 #include "tests/hostile/HostileBed.h"
+#include "tests/hostile/HostileLines.h"
 #include "tests/support/ToolRun.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long MemoryScale = 4;
-#else
-constexpr long MemoryScale = 1;
-#endif
 
 const char* const Starting = "Quorvane (Tesseld) Version: 2.1.0 Build 59 is starting.";
 const char* const Completed = "Quorvane (Tesseld) Version: 2.1.0 Build 59 has completed normally.";
@@ -41,25 +37,11 @@ const char* const Incomplete =
     "QMB0035E: Errors were experienced while loading designs, database design is incomplete.";
 const char* const NotStarted = "QMB0030S: Unable to start program execution.";
 
-std::string Show(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
-  return text;
-}
-
 bool Holds(const Lines& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(),
                      [&](const std::string& line) { return line.find(text) != std::string::npos; });
 }
 
-// Every expected line, in that order, among the run's lines.
-void ExpectInOrder(const Lines& lines, const Lines& expected) {
-  auto at = lines.begin();
-  for (const std::string& line : expected) {
-    at = std::find(at, lines.end(), line);
-    ASSERT_NE(at, lines.end()) << "missing, or out of order: " << line << "\n" << Show(lines);
-  }
-}
 
 // An image resource of size random bytes (base64 in one rawitemdata).
 std::string ImageResource(const std::string& name, size_t size, unsigned seed) {

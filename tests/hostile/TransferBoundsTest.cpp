@@ -14,17 +14,13 @@
 #include <vector>
 
 #include "tests/hostile/HostileBed.h"
+#include "tests/hostile/HostileLines.h"
 #include "tests/support/FullListener.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long MemoryScale = 4;
-#else
-constexpr long MemoryScale = 1;
-#endif
 
 const char* const Starting = "Quorvane (Tesseld) Version: 2.1.0 Build 59 is starting.";
 const char* const Build = "KVR5556I: Current Domino build number is 400.";
@@ -204,12 +200,6 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-std::string Show(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
-  return text;
-}
-
 std::string WithListener(std::string text) {
   const std::string key = "@UNANSWERING@";
   for (size_t at = text.find(key); at != std::string::npos; at = text.find(key))
@@ -242,11 +232,8 @@ TEST_P(TransferBounds, EndsInBoundedTimeWithAClearMessage) {
   if (!row.Partial) {
     EXPECT_EQ(Show(run.Lines), Show(expected));
   } else {
-    auto at = run.Lines.begin();
-    for (const std::string& line : expected) {
-      at = std::find(at, run.Lines.end(), line);
-      ASSERT_NE(at, run.Lines.end()) << "missing, or out of order: " << line << "\n" << Show(run.Lines);
-    }
+    ExpectInOrder(run.Lines, expected);
+    if (testing::Test::HasFatalFailure()) return;
   }
   EXPECT_LE(run.PeakMegabytes, row.MaxMegabytes * MemoryScale) << "peak memory of the run";
   if (row.Verify) row.Verify(bed);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/hostile/HostileBed.h"
+#include "tests/hostile/HostileLines.h"
 
 namespace {
 
@@ -399,12 +400,6 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-std::string Show(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += "  " + line + "\n";
-  return text;
-}
-
 void PrintTo(const Row& row, std::ostream* out) { *out << row.Name; }
 
 class UntrustedText : public testing::TestWithParam<Row> {};
@@ -428,11 +423,8 @@ TEST_P(UntrustedText, StaysContent) {
   if (!row.Partial) {
     EXPECT_EQ(Show(run.Lines), Show(expected));
   } else {
-    auto at = run.Lines.begin();
-    for (const std::string& line : expected) {
-      at = std::find(at, run.Lines.end(), line);
-      ASSERT_NE(at, run.Lines.end()) << "missing, or out of order: " << line << "\n" << Show(run.Lines);
-    }
+    ExpectInOrder(run.Lines, expected);
+    if (testing::Test::HasFatalFailure()) return;
   }
   for (const std::string& line : run.Lines) {
     for (const std::string& text : row.Absent) EXPECT_EQ(line.find(text), std::string::npos) << line;

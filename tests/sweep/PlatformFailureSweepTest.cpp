@@ -262,6 +262,23 @@ class PlatformFailureSweepTest : public ::testing::Test {
     EXPECT_EQ(failed, 0u);
   }
 
+  // A creating run, then the update run over what it left, swept.
+  void SweepUpdateRun() {
+    std::string created;
+    CleanRun("", false, &created);
+    ASSERT_FALSE(HasFailure());
+    TakeReference(created);
+    ASSERT_FALSE(HasFailure());
+    std::string updated;
+    FaultedRunOutcome clean = CleanRun(created, true, &updated);
+    ASSERT_FALSE(HasFailure());
+    DesignSnapshot afterUpdate;
+    std::string error;
+    ASSERT_TRUE(ReadDesignSnapshot(updated + "/" + DbName, &afterUpdate, &error)) << error;
+    EXPECT_EQ(CompareDesign(Reference, afterUpdate, true), std::vector<std::string>{});
+    Sweep(clean, created, true);
+  }
+
   SweepBed Bed;
   // The runs read the manifest whose elements carry digests.
   bool Pinned = false;
@@ -281,39 +298,13 @@ TEST_F(PlatformFailureSweepTest, CreatingRunWithEachCallFailing) {
   Sweep(clean, "", false);
 }
 
-TEST_F(PlatformFailureSweepTest, UpdateRunWithEachCallFailing) {
-  std::string created;
-  CleanRun("", false, &created);
-  ASSERT_FALSE(HasFailure());
-  TakeReference(created);
-  ASSERT_FALSE(HasFailure());
-  std::string updated;
-  FaultedRunOutcome clean = CleanRun(created, true, &updated);
-  ASSERT_FALSE(HasFailure());
-  DesignSnapshot afterUpdate;
-  std::string error;
-  ASSERT_TRUE(ReadDesignSnapshot(updated + "/" + DbName, &afterUpdate, &error)) << error;
-  EXPECT_EQ(CompareDesign(Reference, afterUpdate, true), std::vector<std::string>{});
-  Sweep(clean, created, true);
-}
+TEST_F(PlatformFailureSweepTest, UpdateRunWithEachCallFailing) { SweepUpdateRun(); }
 
 // With digests an update run of the unchanged design keeps its elements:
 // each call of the keeping run fails in turn.
 TEST_F(PlatformFailureSweepTest, UpdateRunWithDigestsWithEachCallFailing) {
   Pinned = true;
-  std::string created;
-  CleanRun("", false, &created);
-  ASSERT_FALSE(HasFailure());
-  TakeReference(created);
-  ASSERT_FALSE(HasFailure());
-  std::string updated;
-  FaultedRunOutcome clean = CleanRun(created, true, &updated);
-  ASSERT_FALSE(HasFailure());
-  DesignSnapshot afterUpdate;
-  std::string error;
-  ASSERT_TRUE(ReadDesignSnapshot(updated + "/" + DbName, &afterUpdate, &error)) << error;
-  EXPECT_EQ(CompareDesign(Reference, afterUpdate, true), std::vector<std::string>{});
-  Sweep(clean, created, true);
+  SweepUpdateRun();
 }
 
 }  // namespace
