@@ -72,12 +72,34 @@ std::string EntryOf(const std::string& manifest, unsigned i) {
 }
 
 // The lines with what differs from run to run masked: addresses and times.
+// How a body's bytes came off the socket (the -D lines of the response data
+// and the overflow cache) depends on timing in either run, so each run of
+// such lines becomes the number of bytes it delivered to the reader.
 std::vector<std::string> Masked(const std::vector<std::string>& lines) {
   static const std::regex address("@(0x)?[0-9A-Fa-f]+");
   static const std::regex took("took [0-9]+ ms");
+  static const std::regex delivered("^KVR70(31|32|39)T: Returning ([0-9]+) bytes");
+  static const std::regex cached("^KVR7036T: ");
   std::vector<std::string> out;
-  for (const std::string& line : lines)
+  long long pending = -1;
+  auto flush = [&] {
+    if (pending >= 0) out.push_back("(response data delivered: " + std::to_string(pending) + " bytes)");
+    pending = -1;
+  };
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_search(line, match, delivered)) {
+      pending = (pending < 0 ? 0 : pending) + std::stoll(match[2].str());
+      continue;
+    }
+    if (std::regex_search(line, cached)) {
+      if (pending < 0) pending = 0;
+      continue;
+    }
+    flush();
     out.push_back(std::regex_replace(std::regex_replace(line, address, "@ADDRESS"), took, "took N ms"));
+  }
+  flush();
   return out;
 }
 
