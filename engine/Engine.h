@@ -252,7 +252,6 @@ class Engine : public NotesApi {
   NotesStatus DXLImport(ImporterHandle importer, DxlReadCallback read, DbHandle db, void* context) override;
   bool DXLImporterLoggedError(ImporterHandle importer) override;
   NotesStatus DXLDeleteImporter(ImporterHandle importer) override;
-  EngineState& State() { return *State_; }
 
  private:
   // DbOpen with or without a server's fixup states.
