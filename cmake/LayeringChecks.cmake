@@ -14,6 +14,11 @@ foreach(_check
     "tesseld_engine platform/posix/PosixSystemApi.h"
     "tesseld_posix engine/Engine.h"
     "tesseld_posix runtime/Logging.h"
+    "tesseld engine/EngineState.h"
+    "tesseldb engine/store/StoreDatabase.h"
+    "tesseldb engine/sign/NoteSignature.h"
+    "tesseldb engine/collection/DesignIndex.h"
+    "tesseldb engine/dxl/DxlWriter.h"
     "tesseldb app/Program.h")
   separate_arguments(_check)
   tesseld_layering_check(${_check})
