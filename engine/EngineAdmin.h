@@ -77,8 +77,9 @@ NotesStatus DropDesignIndex(Engine& engine, DbHandle db);
 // ---- signatures ----
 // The notes recorded as saved with their signature, so that one gone shows.
 NotesStatus SignedNotes(Engine& engine, DbHandle db, std::vector<NoteId>* out);
-// A note's signature, read from the database, checked against the public key
-// that the data directory records for its signer; *signer receives the name.
+// A note's signature, its deferred values read from the database, checked
+// against the public key that the data directory records for its signer;
+// *signer receives the name. Unreadable for a handle that is no database's.
 SignatureCheck CheckSignature(Engine& engine, DbHandle db, const store::StoredNote& note, std::string* signer);
 // Makes the user's key pair unless user.id exists, and records its public key
 // for the user. An ID recorded for other names only is bound to this one too
