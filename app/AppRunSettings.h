@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/RunSettings.h"
+#include "runtime/RunSettings.h"
 
 // Longest text a command-line argument may have.
 constexpr int MaxArgumentLength = 255;

@@ -47,8 +47,8 @@ class Engine : public NotesApi {
   // on a read-only file system), its run lock is not taken, and every read
   // through the handle sees the one snapshot of the file taken at the open.
   NotesStatus DbOpenForReading(const char* path, DbHandle* out);
-  // The store behind an open database, or nullptr: for tesseldb and the
-  // engine's other families.
+  // The store behind an open database, or nullptr: for the engine's other
+  // families, its administration (EngineAdmin.h) and the tests.
   store::Database* DbStore(DbHandle db);
   // What the library's NSFDbSetSpecialNoteID does: points a special-note slot
   // (8: default view) at an existing note.
@@ -252,7 +252,6 @@ class Engine : public NotesApi {
   NotesStatus DXLImport(ImporterHandle importer, DxlReadCallback read, DbHandle db, void* context) override;
   bool DXLImporterLoggedError(ImporterHandle importer) override;
   NotesStatus DXLDeleteImporter(ImporterHandle importer) override;
-  EngineState& State() { return *State_; }
 
  private:
   // DbOpen with or without a server's fixup states.

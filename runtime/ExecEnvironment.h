@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/RunSettings.h"
+#include "runtime/RunSettings.h"
 #include "platform/NotesTypes.h"
 #include "platform/Platform.h"
 

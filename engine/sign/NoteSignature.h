@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sign/SignatureCheck.h"
 #include "engine/store/StoreDatabase.h"
 #include "engine/store/StoreTypes.h"
 
@@ -40,15 +41,6 @@ bool SignNote(EVP_PKEY* key, const store::StoredNote& note, NoteValues values, s
 constexpr size_t NoteItemsDigestBytes = 64;
 bool NoteItemsDigest(const store::StoredNote& note, NoteValues values, const std::vector<std::string>& leftOut,
                      unsigned char digest[NoteItemsDigestBytes]);
-
-enum class SignatureCheck {
-  Unsigned,          // no "$Signature" item
-  Valid,             // verifies with the signer's recorded public key
-  ValidEarlierForm,  // verifies, in the earlier form that covers the items alone
-  Invalid,           // does not verify: the note changed since it was signed, or the data is damaged
-  UnknownSigner,     // no public key is recorded for the signer
-  Unreadable,        // a value could not be read from the store
-};
 
 // Checks a note's signature against the public key that the data
 // directory records for its signer; *signer receives the signer's name.

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "app/RunSettings.h"
+#include "runtime/RunSettings.h"
 #include "platform/Platform.h"
 #include "tests/support/FakeNotesApi.h"
 #include "tests/support/FakeSystemApi.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/store/StoreDatabase.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -35,7 +35,7 @@ int AclCommand(Engine& engine, int argc, char** argv) {
   DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
   std::vector<store::AclEntry> entries;
-  NotesStatus status = engine.DbStore(db)->ReadAcl(&entries);
+  NotesStatus status = admin::ReadAcl(engine, db, &entries);
   engine.DbClose(db);
   if (status != 0) {
     PrintStatusError(engine, args.Positional[0].c_str(), status);

@@ -9,8 +9,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/store/StoreDatabase.h"
-#include "engine/store/TimeDates.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -39,17 +38,16 @@ int FixupSubcommand(Engine& engine, int argc, char** argv) {
   }
   DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
-  store::Database* store = engine.DbStore(db);
   NotesStatus status = 0;
-  if (!needs.empty()) status = store->SetNeedsFixup(needs == "on");
-  if (status == 0 && opens >= 0) status = store->SetFixupInProgress(static_cast<uint32_t>(opens));
+  if (!needs.empty()) status = admin::SetNeedsFixup(engine, db, needs == "on");
+  if (status == 0 && opens >= 0) status = admin::SetFixupInProgress(engine, db, static_cast<uint32_t>(opens));
   bool needsFixup = false;
   uint32_t inProgress = 0;
   TimeDate last{};
   bool present = false;
-  if (status == 0) status = store->NeedsFixup(&needsFixup);
-  if (status == 0) status = store->FixupInProgress(&inProgress);
-  if (status == 0) status = store->LastFixup(&last, &present);
+  if (status == 0) status = admin::NeedsFixup(engine, db, &needsFixup);
+  if (status == 0) status = admin::FixupInProgress(engine, db, &inProgress);
+  if (status == 0) status = admin::LastFixup(engine, db, &last, &present);
   engine.DbClose(db);
   if (status != 0) {
     PrintStatusError(engine, args.Positional[0].c_str(), status);
@@ -57,7 +55,7 @@ int FixupSubcommand(Engine& engine, int argc, char** argv) {
   }
   printf("Needs fixup: %s\n", needsFixup ? "on" : "off");
   printf("Fixup in progress for: %u opens\n", inProgress);
-  printf("Last fixup: %s\n", present ? store::TimeText(last).c_str() : "never");
+  printf("Last fixup: %s\n", present ? admin::TimeText(last).c_str() : "never");
   return 0;
 }
 

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/collection/DesignIndex.h"
-#include "engine/store/StoreDatabase.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -27,7 +26,7 @@ NotesStatus PrintState(Engine& engine, DbHandle db) {
   else
     return status;
   bool dropped = false;
-  status = collection::DesignIndexDropped(*engine.DbStore(db), &dropped);
+  status = admin::DesignIndexDropped(engine, db, &dropped);
   if (status != 0) return status;
   printf("Design collection index: %s\n", dropped ? "dropped (must be created)" : "kept");
   return 0;
@@ -46,10 +45,9 @@ int AdminDesignCollection(Engine& engine, int argc, char** argv) {
   }
   DbHandle db = OpenForCommand(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
-  store::Database& store = *engine.DbStore(db);
   NotesStatus status = 0;
-  if (args.Has("drop-index")) status = collection::DropDesignIndex(store);
-  if (args.Has("create-index")) status = collection::CreateDesignIndex(store);
+  if (args.Has("drop-index")) status = admin::DropDesignIndex(engine, db);
+  if (args.Has("create-index")) status = admin::CreateDesignIndex(engine, db);
   if (args.Has("delete-note")) status = engine.NoteDelete(db, SpecialNote::DesignCollection, 0);
   if (status == 0) status = PrintState(engine, db);
   engine.DbClose(db);

@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/store/ServerRegistry.h"
-#include "engine/store/StoreDatabase.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -66,12 +65,12 @@ bool ResolveTarget(Engine& engine, const std::string& server, CatalogTarget* out
     PrintStatusError(engine, server.c_str(), status);
     return false;
   }
-  store::ServerEntry entry;
-  if (!store::FindServer(engine.DataDirectory(), canonical, &entry)) {
+  std::string directory;
+  if (!admin::ServerDirectory(engine, canonical, &directory)) {
     fprintf(stderr, "tesseldb: server %s is not registered (tesseldb server add)\n", canonical);
     return false;
   }
-  out->Directory = entry.Directory;
+  out->Directory = directory;
   out->Server = server;
   out->Canonical = canonical;
   out->Entries = name;
@@ -83,7 +82,7 @@ std::vector<std::string> DatabaseFiles(Engine& engine, const CatalogTarget& targ
   namespace fs = std::filesystem;
   std::vector<fs::path> servers;
   if (target.Canonical.empty())
-    for (const store::ServerEntry& s : store::ReadServers(engine.DataDirectory())) servers.emplace_back(s.Directory);
+    for (const std::string& directory : admin::ServerDirectories(engine)) servers.emplace_back(directory);
   std::vector<std::string> files;
   std::error_code error;
   fs::path root(target.Directory);
@@ -115,7 +114,7 @@ bool ReadEntry(Engine& engine, const CatalogTarget& target, const std::string& f
   NotesStatus status = engine.DbOpenForReading(NetPath(engine, target, file).c_str(), &db);
   TimeDate replica{};
   char info[128] = {};
-  if (status == 0) status = engine.DbStore(db)->ReplicaId(&replica);
+  if (status == 0) status = admin::ReplicaId(engine, db, &replica);
   if (status == 0) status = engine.DbInfoGet(db, info);
   if (db != 0) engine.DbClose(db);
   if (status != 0) {

@@ -12,10 +12,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/ImportRecordItems.h"
-#include "engine/dxl/DxlWriter.h"
-#include "engine/sign/NoteSignature.h"
-#include "engine/store/StoreDatabase.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 #include "tools/tesseldb/NoteDisplay.h"
@@ -59,14 +56,14 @@ std::string Folded(std::string text) {
   return text;
 }
 
-NotesStatus Collect(store::Database& db, std::vector<Head>* out) {
+NotesStatus Collect(Engine& engine, DbHandle db, std::vector<Head>* out) {
   std::vector<store::NoteSummary> notes;
-  NotesStatus status = db.ListNotes(NoteClass::All, &notes);
+  NotesStatus status = admin::ListNotes(engine, db, NoteClass::All, &notes);
   for (size_t i = 0; status == 0 && i < notes.size(); ++i) {
     if (!IsDesignNote(notes[i].Class)) continue;
     store::StoredNote note, flags;
-    status = db.ReadNoteItems(notes[i].Id, "$TITLE", &note);
-    if (status == 0) status = db.ReadNoteItems(notes[i].Id, "$Flags", &flags);
+    status = admin::ReadNoteItems(engine, db, notes[i].Id, "$TITLE", &note);
+    if (status == 0) status = admin::ReadNoteItems(engine, db, notes[i].Id, "$Flags", &flags);
     if (status != 0) break;
     note.Items.insert(note.Items.end(), flags.Items.begin(), flags.Items.end());
     Head h;
@@ -77,7 +74,7 @@ NotesStatus Collect(store::Database& db, std::vector<Head>* out) {
     char classText[16];
     snprintf(classText, sizeof classText, "%04X ", h.Class);
     h.Key = classText + Folded(h.Title.substr(0, h.Title.find('|')));
-    const char* element = DxlDesignElementOf(note);
+    const char* element = admin::DesignElementOf(note);
     snprintf(classText, sizeof classText, "0x%04X", h.Class);
     h.Element = element != nullptr ? element : classText;
     out->push_back(std::move(h));
@@ -114,7 +111,7 @@ void Match(std::vector<Head>& first, std::vector<Head>& second) {
 
 // Signatures and the import's own record differ by nature.
 bool Ignored(const store::StoredItem& item) {
-  return item.Name == SignatureItemName || item.Name == SignerItemName || IsImportRecordItem(item.Name);
+  return admin::IsEngineRecordItem(item.Name);
 }
 
 // The items of each name in their order, signatures left out.
@@ -176,13 +173,11 @@ int DiffCommand(Engine& engine, int argc, char** argv) {
     engine.DbClose(db1);
     return 2;
   }
-  store::Database& store1 = *engine.DbStore(db1);
-  store::Database& store2 = *engine.DbStore(db2);
   std::vector<Head> first, second;
-  NotesStatus status = Collect(store1, &first);
+  NotesStatus status = Collect(engine, db1, &first);
   const char* failing = name1.c_str();
   if (status == 0) {
-    status = Collect(store2, &second);
+    status = Collect(engine, db2, &second);
     failing = name2.c_str();
   }
   std::vector<ElementDifference> differences;
@@ -192,10 +187,10 @@ int DiffCommand(Engine& engine, int argc, char** argv) {
       if (h.Match < 0) continue;
       const Head& other = second[static_cast<size_t>(h.Match)];
       store::StoredNote a, b;
-      status = store1.ReadNote(h.Id, &a);
+      status = admin::ReadNote(engine, db1, h.Id, &a);
       failing = name1.c_str();
       if (status == 0) {
-        status = store2.ReadNote(other.Id, &b);
+        status = admin::ReadNote(engine, db2, other.Id, &b);
         failing = name2.c_str();
       }
       if (status != 0) break;

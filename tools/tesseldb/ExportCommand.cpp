@@ -20,10 +20,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/ImportRecordItems.h"
-#include "engine/dxl/DxlWriter.h"
-#include "engine/sign/NoteSignature.h"
-#include "engine/store/StoreDatabase.h"
+#include "engine/EngineAdmin.h"
 #include "platform/VisibleText.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
@@ -232,7 +229,7 @@ store::StoredNote Exported(store::StoredNote note, bool icon) {
   std::vector<store::StoredItem> items;
   if (icon) items.push_back({"$TITLE", ItemType::Text, ItemFlagSummary, {}});
   for (store::StoredItem& item : note.Items) {
-    if (item.Name == SignatureItemName || item.Name == SignerItemName || IsImportRecordItem(item.Name)) continue;
+    if (admin::IsEngineRecordItem(item.Name)) continue;
     if (icon && item.Name != IconItem) continue;
     items.push_back(std::move(item));
   }
@@ -281,7 +278,7 @@ bool WriteManifest(const std::string& dir, const std::string& name, const std::s
 
 struct Export {
   Engine& Engine_;
-  store::Database& Db;
+  DbHandle Db;
   std::string Dir;
   std::string Base;
   std::vector<Element> Elements;
@@ -291,10 +288,10 @@ struct Export {
   // manifest: by type, then title, then universal ID.
   NotesStatus Collect() {
     std::vector<store::NoteSummary> notes;
-    NotesStatus status = Db.ListNotes(NoteClass::All, &notes);
+    NotesStatus status = admin::ListNotes(Engine_, Db, NoteClass::All, &notes);
     NoteId icon = 0, defaultView = 0;
-    if (status == 0 && Db.SpecialNote(NoteClass::Icon, &icon) != 0) icon = 0;
-    if (status == 0 && Db.SpecialNote(NoteClass::View, &defaultView) != 0) defaultView = 0;
+    if (status == 0 && admin::SpecialNote(Engine_, Db, NoteClass::Icon, &icon) != 0) icon = 0;
+    if (status == 0 && admin::SpecialNote(Engine_, Db, NoteClass::View, &defaultView) != 0) defaultView = 0;
     size_t views = 0;
     for (const store::NoteSummary& n : notes) views += (n.Class & NoteClass::All) == NoteClass::View ? 1 : 0;
     for (size_t i = 0; status == 0 && i < notes.size(); ++i) {
@@ -303,11 +300,11 @@ struct Export {
       // Only the database's own icon note is its icon.
       if ((n.Class & NoteClass::All) == NoteClass::Icon && n.Id != icon) continue;
       store::StoredNote head, flags;
-      status = Db.ReadNoteItems(n.Id, "$TITLE", &head);
-      if (status == 0) status = Db.ReadNoteItems(n.Id, "$Flags", &flags);
+      status = admin::ReadNoteItems(Engine_, Db, n.Id, "$TITLE", &head);
+      if (status == 0) status = admin::ReadNoteItems(Engine_, Db, n.Id, "$Flags", &flags);
       if (status != 0) break;
       head.Items.insert(head.Items.end(), flags.Items.begin(), flags.Items.end());
-      const char* element = DxlDesignElementOf(head);
+      const char* element = admin::DesignElementOf(head);
       Element e;
       e.Id = n.Id;
       for (e.Type = 0; e.Type < TypeCount; ++e.Type)
@@ -340,7 +337,7 @@ struct Export {
   // Writes one note's file; false only when the directory cannot be written.
   bool WriteElement(Element& e) {
     store::StoredNote note;
-    NotesStatus status = Db.ReadNote(e.Id, &note);
+    NotesStatus status = admin::ReadNote(Engine_, Db, e.Id, &note);
     if (status != 0) {
       char text[256];
       if (Engine_.ErrorText(status, text, sizeof text) == 0) snprintf(text, sizeof text, "%s", "error");
@@ -348,8 +345,8 @@ struct Export {
       return true;
     }
     std::string dxl;
-    DxlUnwritable problem;
-    if (!WriteDxlNote(Exported(std::move(note), e.Type == IconType), &dxl, &problem)) {
+    admin::DxlProblem problem;
+    if (!admin::WriteDxl(Exported(std::move(note), e.Type == IconType), &dxl, &problem)) {
       Fault(e, problem.Item.empty() ? problem.Why
                                     : "its item '" + problem.Item + "' cannot be expressed in DXL: " + problem.Why);
       return true;
@@ -405,7 +402,7 @@ int ExportCommand(Engine& engine, int argc, char** argv) {
   std::string base = args.Values.count("base-url") ? args.Value("base-url") : "file://" + std::string(absolute);
   if (base.empty() || base.back() != '/') base += '/';
 
-  Export run{engine, *engine.DbStore(db), absolute, base, {}, false};
+  Export run{engine, db, absolute, base, {}, false};
   char infoBuffer[128];
   NotesStatus status = engine.DbInfoGet(db, infoBuffer);
   if (status == 0) status = run.Collect();

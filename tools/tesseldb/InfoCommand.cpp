@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/store/StoreDatabase.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -36,7 +36,6 @@ struct DatabaseFacts {
 };
 
 NotesStatus Gather(Engine& engine, DbHandle db, DatabaseFacts* facts) {
-  store::Database* store = engine.DbStore(db);
   char path[1024];
   char info[128];
   TimeDate replica{};
@@ -44,11 +43,11 @@ NotesStatus Gather(Engine& engine, DbHandle db, DatabaseFacts* facts) {
   std::vector<store::NoteSummary> notes;
   NotesStatus status = engine.DbPath(db, path, sizeof path);
   if (status == 0) status = engine.DbInfoGet(db, info);
-  if (status == 0) status = store->ReplicaId(&replica);
+  if (status == 0) status = admin::ReplicaId(engine, db, &replica);
   if (status == 0) status = engine.DbVersionRecord(db, &version);
   if (status == 0) status = engine.DbBuildNumber(db, &facts->Build);
-  if (status == 0) status = store->ListNotes(NoteClass::All, &notes);
-  if (status == 0) status = store->SpecialNotes(&facts->Slots);
+  if (status == 0) status = admin::ListNotes(engine, db, NoteClass::All, &notes);
+  if (status == 0) status = admin::SpecialNotes(engine, db, &facts->Slots);
   if (status != 0) return status;
   facts->Path = path;
   std::string text(info, strnlen(info, sizeof info));

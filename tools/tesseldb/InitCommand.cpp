@@ -11,10 +11,8 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/EngineAdmin.h"
 #include "engine/EngineErrors.h"
-#include "engine/sign/UserKey.h"
-#include "engine/store/NotesIni.h"
-#include "engine/store/SettingsLock.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -34,12 +32,12 @@ bool WriteIdentity(Engine& engine, const CommandArguments& args) {
       return false;
     }
     canonical = name;
-    if (!store::IniLineFits("UserName", canonical)) {
+    if (!admin::SettingFits("UserName", canonical)) {
       fprintf(stderr, "tesseldb: cannot write UserName to notes.ini\n");
       return false;
     }
   }
-  store::SettingsLock lock(engine.DataDirectory());
+  admin::SettingsLock lock(engine);
   if (!lock.Held()) {
     fprintf(stderr, "tesseldb: cannot lock the settings of %s\n", engine.DataDirectory().c_str());
     return false;
@@ -51,7 +49,7 @@ bool WriteIdentity(Engine& engine, const CommandArguments& args) {
   }
   if (!user.empty()) {
     std::string boundTo;
-    NotesStatus status = CreateUserKeyPair(engine.DataDirectory(), user, args.Has("force"), &boundTo);
+    NotesStatus status = admin::CreateUserKey(engine, user, args.Has("force"), &boundTo);
     if (StatusCode(status) == EngineErr::KeyBound) {
       fprintf(stderr, "tesseldb: user.id is the key of '%s'; --force binds it to '%s' as well\n", boundTo.c_str(),
               user.c_str());

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "design/ManifestLine.h"
-#include "engine/sign/ContentDigest.h"
+#include "engine/EngineAdmin.h"
 #include "resource/KVResource.h"
 #include "resource/KVResourceLoader.h"
 
@@ -99,15 +99,11 @@ bool WriteElementDigests(const std::string& text, const std::vector<std::string>
 bool DownloadDigest(KVResourceLoader& loader, const char* url, std::string* digest) {
   KVResource* resource = loader.LoadOnDemand(url);
   if (resource == nullptr) return false;
-  ContentDigest content;
-  std::vector<unsigned char> buffer(64u << 10);
-  for (;;) {
-    const uint32_t count = OnDemandRead(buffer.data(), static_cast<uint32_t>(buffer.size()), resource);
-    if (count == 0 || count > buffer.size()) break;
-    content.Add(buffer.data(), count);
-  }
+  *digest = admin::ContentDigestOf([resource](unsigned char* buffer, size_t size) -> size_t {
+    const uint32_t count = OnDemandRead(buffer, static_cast<uint32_t>(size), resource);
+    return count > size ? 0 : count;
+  });
   const bool read = resource->ReadFailed == 0;
   loader.Dispose(resource);
-  *digest = content.Hex();
   return read && !digest->empty();
 }

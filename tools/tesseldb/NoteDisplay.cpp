@@ -7,10 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/formula/FormulaImage.h"
-#include "engine/store/FileObject.h"
-#include "engine/store/TextList.h"
-#include "engine/store/TimeDates.h"
+#include "engine/EngineAdmin.h"
 
 namespace {
 
@@ -23,7 +20,7 @@ const store::StoredItem* Find(const store::StoredNote& note, const char* name) {
 std::string FirstEntry(const store::StoredItem& item) {
   if (item.Type == ItemType::TextList) {
     std::vector<std::string> entries;
-    if (store::DecodeTextList(item.Value.data(), item.Value.size(), &entries) && !entries.empty()) return entries[0];
+    if (admin::DecodeTextList(item.Value, &entries) && !entries.empty()) return entries[0];
     return std::string();
   }
   return std::string(item.Value.begin(), item.Value.end());
@@ -43,7 +40,7 @@ std::string Number(const unsigned char* p) {
 
 std::string Time(const unsigned char* p) {
   TimeDate time{{Le32(p), Le32(p + 4)}};
-  return store::TimeText(time);
+  return admin::TimeText(time);
 }
 
 std::string Hex(const std::vector<unsigned char>& bytes, size_t limit) {
@@ -78,21 +75,10 @@ bool ListEntries(const std::vector<unsigned char>& value, size_t width, std::str
   return true;
 }
 
-// A formula shows the source it was compiled from; without one its bytes.
-bool FormulaSource(const std::vector<unsigned char>& value, std::string* out) {
-  FormulaImage image;
-  if (!DecodeFormula(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()), &image) ||
-      image.Source.empty())
-    return false;
-  *out = image.Source;
-  return true;
-}
-
 bool AttachedFile(const std::vector<unsigned char>& value, std::string* out) {
-  store::FileObject file;
-  if (!store::DecodeFileObject(value, &file)) return false;
-  *out = "file " + file.Name + ", " + std::to_string(file.Data.size()) + " bytes, modified " +
-         store::TimeText(file.Modified);
+  admin::AttachedFile file;
+  if (!admin::DecodeAttachedFile(value, &file)) return false;
+  *out = "file " + file.Name + ", " + std::to_string(file.Size) + " bytes, modified " + admin::TimeText(file.Modified);
   return true;
 }
 
@@ -166,7 +152,7 @@ std::string ItemValueText(const store::StoredItem& item, size_t limit) {
       break;
     case ItemType::TextList: {
       std::vector<std::string> entries;
-      known = store::DecodeTextList(item.Value.data(), item.Value.size(), &entries);
+      known = admin::DecodeTextList(item.Value, &entries);
       for (size_t i = 0; known && i < entries.size(); ++i) text += (i > 0 ? "; " : "") + entries[i];
       break;
     }
@@ -185,7 +171,8 @@ std::string ItemValueText(const store::StoredItem& item, size_t limit) {
       known = ListEntries(item.Value, 8, &Time, &text);
       break;
     case ItemType::Formula:
-      known = FormulaSource(item.Value, &text);
+      // A formula shows the source it was compiled from; without one its bytes.
+      known = admin::FormulaSource(item.Value, &text);
       break;
     case ItemType::Object:
       known = AttachedFile(item.Value, &text);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/store/StoreDatabase.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 #include "tools/tesseldb/NoteDisplay.h"
@@ -19,21 +19,21 @@ struct ListedNote {
   size_t Items = 0;
 };
 
-NotesStatus ReadListed(store::Database& db, NoteId id, ListedNote* out) {
-  NotesStatus status = db.ReadNoteItems(id, "$TITLE", &out->Note);
+NotesStatus ReadListed(Engine& engine, DbHandle db, NoteId id, ListedNote* out) {
+  NotesStatus status = admin::ReadNoteItems(engine, db, id, "$TITLE", &out->Note);
   store::StoredNote signer;
-  if (status == 0) status = db.ReadNoteItems(id, "$Signer", &signer);
-  if (status == 0) status = db.ItemCount(id, &out->Items);
+  if (status == 0) status = admin::ReadNoteItems(engine, db, id, "$Signer", &signer);
+  if (status == 0) status = admin::ItemCount(engine, db, id, &out->Items);
   for (store::StoredItem& item : signer.Items) out->Note.Items.push_back(std::move(item));
   return status;
 }
 
-NotesStatus ReadAll(store::Database& db, std::vector<ListedNote>* out) {
+NotesStatus ReadAll(Engine& engine, DbHandle db, std::vector<ListedNote>* out) {
   std::vector<store::NoteSummary> notes;
-  NotesStatus status = db.ListNotes(NoteClass::All, &notes);
+  NotesStatus status = admin::ListNotes(engine, db, NoteClass::All, &notes);
   for (size_t i = 0; status == 0 && i < notes.size(); ++i) {
     out->emplace_back();
-    status = ReadListed(db, notes[i].Id, &out->back());
+    status = ReadListed(engine, db, notes[i].Id, &out->back());
   }
   return status;
 }
@@ -74,7 +74,7 @@ int NotesCommand(Engine& engine, int argc, char** argv) {
   DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
   std::vector<ListedNote> notes;
-  NotesStatus status = ReadAll(*engine.DbStore(db), &notes);
+  NotesStatus status = ReadAll(engine, db, &notes);
   engine.DbClose(db);
   if (status != 0) {
     PrintStatusError(engine, args.Positional[0].c_str(), status);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/RunSettings.h"
+#include "runtime/RunSettings.h"
 #include "runtime/ExecEnvironment.h"
 
 class Engine;

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/store/DataPaths.h"
-#include "engine/store/ServerRegistry.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -22,7 +21,7 @@ int ServerCommand(Engine& engine, int argc, char** argv) {
     fprintf(stderr, "usage: tesseldb server add NAME DIR [--build N]\n");
     return 2;
   }
-  uint16_t build = store::DefaultServerBuild;
+  uint16_t build = admin::DefaultServerBuild();
   if (args.Values.count("build") != 0) {
     std::string text = args.Value("build");
     char* end = nullptr;
@@ -40,18 +39,17 @@ int ServerCommand(Engine& engine, int argc, char** argv) {
     return 1;
   }
   std::string dir = args.Positional[2];
-  std::string problem = store::ServerNameProblem(canonical);
-  if (problem.empty()) problem = store::ServerFieldProblem("directory", dir);
+  std::string problem = admin::ServerProblem(canonical, dir);
   if (!problem.empty()) {
     fprintf(stderr, "tesseldb: the server is not registered: %s\n", problem.c_str());
     return 1;
   }
   char real[PATH_MAX];
-  if (!store::MakeDirectories(dir) || realpath(dir.c_str(), real) == nullptr) {
+  if (!admin::MakeDirectories(dir) || realpath(dir.c_str(), real) == nullptr) {
     fprintf(stderr, "tesseldb: cannot make the server's data directory %s\n", dir.c_str());
     return 1;
   }
-  if (!store::RegisterServer(engine.DataDirectory(), {canonical, real, build}, &problem)) {
+  if (!admin::RegisterServer(engine, canonical, real, build, &problem)) {
     if (!problem.empty())
       fprintf(stderr, "tesseldb: the server is not registered: %s\n", problem.c_str());
     else

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/store/StoreDatabase.h"
-#include "engine/store/TimeDates.h"
+#include "engine/EngineAdmin.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 #include "tools/tesseldb/NoteDisplay.h"
@@ -17,12 +16,12 @@ namespace {
 // Values longer than this are shortened.
 constexpr size_t ValueLimit = 120;
 
-NotesStatus ReadNote(store::Database& db, NoteId id, store::StoredNote* out) {
+NotesStatus ReadNote(Engine& engine, DbHandle db, NoteId id, store::StoredNote* out) {
   if ((id & 0xFFFF0000u) == 0xFFFF0000u) {
-    NotesStatus status = db.SpecialNote(static_cast<uint16_t>(id & 0xFFFF), &id);
+    NotesStatus status = admin::SpecialNote(engine, db, static_cast<uint16_t>(id & 0xFFFF), &id);
     if (status != 0) return status;
   }
-  return db.ReadNote(id, out);
+  return admin::ReadNote(engine, db, id, out);
 }
 
 void PrintText(const store::StoredNote& n) {
@@ -30,7 +29,7 @@ void PrintText(const store::StoredNote& n) {
   PrintLine("Class: 0x%04X", n.Class);
   PrintLine("Universal ID: %s", UnidText(n.Unid).c_str());
   PrintLine("Sequence: %u", n.Sequence);
-  PrintLine("Modified: %s", store::TimeText(n.Modified).c_str());
+  PrintLine("Modified: %s", admin::TimeText(n.Modified).c_str());
   PrintLine("Items: %zu", n.Items.size());
   for (const store::StoredItem& item : n.Items) {
     PrintLine("  %-24s %-12s %-16s %s", item.Name.c_str(), ItemTypeName(item.Type).c_str(),
@@ -52,7 +51,7 @@ void PrintNoteJson(const store::StoredNote& n) {
              {"class", n.Class},
              {"unid", UnidText(n.Unid)},
              {"sequence", n.Sequence},
-             {"modified", store::TimeText(n.Modified)},
+             {"modified", admin::TimeText(n.Modified)},
              {"items", items}});
 }
 
@@ -69,7 +68,7 @@ int ShowCommand(Engine& engine, int argc, char** argv) {
   DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return 1;
   store::StoredNote note;
-  NotesStatus status = ReadNote(*engine.DbStore(db), id, &note);
+  NotesStatus status = ReadNote(engine, db, id, &note);
   engine.DbClose(db);
   if (status != 0) {
     PrintStatusError(engine, args.Positional[1].c_str(), status);

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/EngineAdmin.h"
 #include "engine/EngineErrors.h"
-#include "engine/sign/NoteSignature.h"
-#include "engine/store/StoreDatabase.h"
 #include "tools/tesseldb/CommandSupport.h"
 #include "tools/tesseldb/Commands.h"
 
@@ -30,14 +29,14 @@ struct Findings {
 // Values longer than this are checked in pieces from the store.
 constexpr size_t InlineValueBytes = 64u << 10;
 
-NotesStatus Verify(Engine& engine, store::Database& db, Findings* out) {
-  NotesStatus status = db.IntegrityCheck(&out->Problems);
+NotesStatus Verify(Engine& engine, DbHandle db, Findings* out) {
+  NotesStatus status = admin::IntegrityCheck(engine, db, &out->Problems);
   if (status != 0) return status;
   std::vector<store::NoteSummary> notes;
-  status = db.ListNotes(NoteClass::All, &notes);
+  status = admin::ListNotes(engine, db, NoteClass::All, &notes);
   if (status != 0) return status;
   std::vector<NoteId> recorded;
-  status = db.SignedNotes(&recorded);
+  status = admin::SignedNotes(engine, db, &recorded);
   if (status != 0) return status;
   out->Notes = notes.size();
   char line[512];
@@ -49,10 +48,10 @@ NotesStatus Verify(Engine& engine, store::Database& db, Findings* out) {
   }
   for (const store::NoteSummary& summary : notes) {
     store::StoredNote note;
-    status = db.ReadNoteDeferring(summary.Id, InlineValueBytes, &note);
+    status = admin::ReadNoteDeferring(engine, db, summary.Id, InlineValueBytes, &note);
     if (status != 0) return status;
     std::string signer;
-    switch (CheckNoteSignature(engine.DataDirectory(), note, NoteValues{&db}, &signer)) {
+    switch (admin::CheckSignature(engine, db, note, &signer)) {
       case SignatureCheck::Unsigned:
         if (std::find(recorded.begin(), recorded.end(), note.Id) == recorded.end()) continue;
         snprintf(line, sizeof line, "note 0x%08X: recorded as signed, but its signature is gone", note.Id);
@@ -107,7 +106,7 @@ int VerifyCommand(Engine& engine, int argc, char** argv) {
   DbHandle db = OpenForReading(engine, args.Positional[0], args.Value("server"));
   if (db == 0) return ReportSchema(engine, args);
   Findings findings;
-  NotesStatus status = Verify(engine, *engine.DbStore(db), &findings);
+  NotesStatus status = Verify(engine, db, &findings);
   engine.DbClose(db);
   if (status != 0) {
     PrintStatusError(engine, args.Positional[0].c_str(), status);
