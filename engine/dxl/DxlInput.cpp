@@ -5,6 +5,8 @@
 namespace {
 
 constexpr int ReaderPiece = 512;
+// What the callback is asked for at a time.
+constexpr uint32_t InputPiece = 64 * 1024;
 
 bool IsNameStart(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
@@ -26,7 +28,6 @@ int DxlInput::ReadForParser(void* self, char* buffer, int length) {
 }
 
 int DxlInput::Fill(char* buffer, int length) {
-  Overrun_ = Overrun_ || OverrunNext_;
   if (Refused_ || Overrun_ || length <= 0) return Refused_ || Overrun_ ? -1 : 0;
   // The parser's reader hands what it reads on in pieces of 512 bytes, and
   // drops what it has handed on only when less than a piece is left over:
@@ -36,26 +37,50 @@ int DxlInput::Fill(char* buffer, int length) {
   // The parser's buffer is filled whole (short of the end): its pieces, and
   // so the column of some of its errors, must not depend on the pieces the
   // callback happens to return. The callback is not asked again once it has
-  // returned 0; an overrun counts from the next call, as if the bytes taken
-  // before it had come alone.
-  uint32_t got = 0;
-  while (!Ended_ && !OverrunNext_ && got < static_cast<uint32_t>(length)) {
-    const uint32_t asked = static_cast<uint32_t>(length) - got;
-    const uint32_t piece = Read_(reinterpret_cast<unsigned char*>(buffer) + got, asked, Context_);
-    if (piece > asked)
-      OverrunNext_ = true;
-    else if (piece == 0)
-      Ended_ = true;
-    else
-      got += piece;
+  // returned 0; an overrun counts from the read after the bytes before it,
+  // as if they had come alone.
+  const uint32_t want = static_cast<uint32_t>(length);
+  while (Held_ - Taken_ < want && !Ended_ && !OverrunNext_ && !RefusalFound_) ReadPiece();
+  const uint32_t available = Held_ - Taken_;
+  const uint32_t got = available < want ? available : want;
+  const uint64_t offset = PieceOffset_ + Taken_;
+  if (RefusalFound_ && RefusalOffset_ < offset + want) {
+    Refused_ = true;
+    return -1;
   }
   if (got == 0 && OverrunNext_) {
     Overrun_ = true;
     return -1;
   }
-  Digest_.Add(buffer, got);
-  const auto* next = reinterpret_cast<const unsigned char*>(buffer);
-  const unsigned char* end = next + got;
+  memcpy(buffer, Piece_.get() + Taken_, got);
+  Taken_ += got;
+  BytesRead_ += got;
+  return static_cast<int>(got);
+}
+
+void DxlInput::ReadPiece() {
+  if (!Piece_) Piece_ = std::make_unique<unsigned char[]>(InputPiece);
+  // What is left of the piece is less than one of the parser's reads.
+  if (Taken_ > 0) {
+    memmove(Piece_.get(), Piece_.get() + Taken_, Held_ - Taken_);
+    PieceOffset_ += Taken_;
+    Held_ -= Taken_;
+    Taken_ = 0;
+  }
+  const uint32_t asked = InputPiece - Held_;
+  const uint32_t piece = Read_(Piece_.get() + Held_, asked, Context_);
+  if (piece > asked) {
+    OverrunNext_ = true;
+  } else if (piece == 0) {
+    Ended_ = true;
+  } else {
+    Digest_.Add(Piece_.get() + Held_, piece);
+    ScanPiece(Piece_.get() + Held_, Piece_.get() + Held_ + piece);
+    Held_ += piece;
+  }
+}
+
+void DxlInput::ScanPiece(const unsigned char* next, const unsigned char* end) {
   while (next < end) {
     // Text between tags is most of a document: only its position matters.
     if (State_ == State::Text && BomBytes_ >= 3) {
@@ -65,16 +90,18 @@ int DxlInput::Fill(char* buffer, int length) {
       next = stop;
       if (next == end) break;
     }
-    if (!Scan(*next++)) return -1;
+    if (!Scan(*next)) {
+      RefusalOffset_ = PieceOffset_ + static_cast<uint64_t>(next - Piece_.get());
+      return;
+    }
+    ++next;
   }
-  BytesRead_ += got;
-  return static_cast<int>(got);
 }
 
 const char* DxlInput::RefusedBecause() const { return RefusedBecause_; }
 
 bool DxlInput::Refuse(const char* because, DxlPosition at) {
-  Refused_ = true;
+  RefusalFound_ = true;
   RefusedAt_ = at;
   RefusedBecause_ = because;
   return false;

@@ -1,5 +1,6 @@
 // The importer's input: pulls the document through the caller's read
-// callback in whatever pieces it returns, and hands it on to the XML parser.
+// callback in large pieces, whatever pieces it returns, and hands it on to
+// the XML parser in the small reads the parser's reader needs.
 // On the way it follows the markup just far enough to know where every
 // element's start tag begins (the parser's reader does not say), and it
 // refuses before the parser sees them a document type declaration with an
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 #include "engine/dxl/DxlLog.h"
 #include "engine/sign/ContentDigest.h"
@@ -37,12 +39,14 @@ class DxlInput {
   // order; false when the input has shown no further one.
   bool TakeElementStart(DxlPosition* out);
 
+  // True once the parser has asked for the read that holds a refused byte.
   bool Refused() const { return Refused_; }
   DxlPosition RefusedAt() const { return RefusedAt_; }
   // Why the input was refused, for the importer's log.
   const char* RefusedBecause() const;
   // True when the callback returned more than it was asked for.
   bool Overrun() const { return Overrun_; }
+  // The bytes handed to the parser.
   uint64_t BytesRead() const { return BytesRead_; }
   // Reads what the parser left of the input, so that the digest covers
   // every byte the callback gives up to its end.
@@ -53,6 +57,11 @@ class DxlInput {
  private:
   enum class State { Text, Open, Bang, Comment, CData, Instruction, Doctype, Tag, Skip };
   int Fill(char* buffer, int length);
+  // Reads the callback once into the free end of the piece, then scans and
+  // digests what it gave.
+  void ReadPiece();
+  // Scans bytes just read; stops at a refusal, which waits to be reached.
+  void ScanPiece(const unsigned char* begin, const unsigned char* end);
   // Moves the position over text that holds no markup.
   void Advance(const unsigned char* begin, const unsigned char* end);
   // Follows one byte of the markup; false when the document is refused.
@@ -60,10 +69,20 @@ class DxlInput {
   // Follows one byte of a start tag outside its quoted values, counting
   // its attributes; false when it has too many.
   bool ScanTag(unsigned char byte, DxlPosition at);
+  // Records why and where the scan stopped; false.
   bool Refuse(const char* because, DxlPosition at);
 
   DxlReadCallback Read_;
   void* Context_;
+  // What the callback has given and the parser has not yet been handed:
+  // bytes [Taken_, Held_) of Piece_. The scan runs ahead of the parser, so a
+  // refusal it finds is held until the parser reaches its read.
+  std::unique_ptr<unsigned char[]> Piece_;
+  uint32_t Taken_ = 0;
+  uint32_t Held_ = 0;
+  uint64_t PieceOffset_ = 0;  // of Piece_[0] in the document
+  bool RefusalFound_ = false;
+  uint64_t RefusalOffset_ = 0;  // of the byte refused
   std::deque<DxlPosition> Starts_;
   DxlPosition Here_;
   DxlPosition Open_;

@@ -46,6 +46,11 @@ struct Frame {
   bool Empty = false;
 };
 
+struct FreeXmlReader {
+  void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
+};
+using XmlReader = std::unique_ptr<xmlTextReader, FreeXmlReader>;
+
 struct XmlText {
   xmlChar* Text = nullptr;
   ~XmlText() { xmlFree(Text); }
@@ -135,7 +140,7 @@ class Parser {
   const DxlParseOptions& Options_;
   DxlLog& Log_;
   DxlNoteSink& Sink_;
-  xmlTextReaderPtr Reader_ = nullptr;
+  XmlReader Reader_;
   std::vector<Frame> Stack_;
   bool Stop_ = false;
   bool TypeRefused_ = false;
@@ -194,8 +199,8 @@ void Parser::OnXmlError(void* self, xmlErrorPtr error) {
 }
 
 DxlPosition Parser::ParserPosition() const {
-  int line = xmlTextReaderGetParserLineNumber(Reader_);
-  int column = xmlTextReaderGetParserColumnNumber(Reader_);
+  int line = xmlTextReaderGetParserLineNumber(Reader_.get());
+  int column = xmlTextReaderGetParserColumnNumber(Reader_.get());
   return {static_cast<uint32_t>(line > 0 ? line : 1), static_cast<uint32_t>(column > 0 ? column : 1)};
 }
 
@@ -211,14 +216,14 @@ void Parser::Error(DxlPosition at, const char* format, ...) {
 
 DxlObjectReader::Attributes Parser::Attributes() {
   DxlObjectReader::Attributes attributes;
-  while (xmlTextReaderMoveToNextAttribute(Reader_) == 1)
-    attributes.emplace_back(Cv(xmlTextReaderConstLocalName(Reader_)), Cv(xmlTextReaderConstValue(Reader_)));
-  xmlTextReaderMoveToElement(Reader_);
+  while (xmlTextReaderMoveToNextAttribute(Reader_.get()) == 1)
+    attributes.emplace_back(Cv(xmlTextReaderConstLocalName(Reader_.get())), Cv(xmlTextReaderConstValue(Reader_.get())));
+  xmlTextReaderMoveToElement(Reader_.get());
   return attributes;
 }
 
 std::string Parser::Attribute(const char* name, bool* present) {
-  XmlText value{xmlTextReaderGetAttribute(Reader_, reinterpret_cast<const xmlChar*>(name))};
+  XmlText value{xmlTextReaderGetAttribute(Reader_.get(), reinterpret_cast<const xmlChar*>(name))};
   if (present) *present = value.Text != nullptr;
   return std::string(value.View());
 }
@@ -226,41 +231,40 @@ std::string Parser::Attribute(const char* name, bool* present) {
 DxlParseResult Parser::Run(NotesStatus* sinkStatus) {
   // No network, no DTD loading, no entity substitution, libxml2's default
   // limits on text size and depth (no huge-document option).
-  Reader_ = xmlReaderForIO(&DxlInput::ReadForParser, nullptr, &Input_, nullptr, nullptr, XML_PARSE_NONET);
-  if (Reader_ == nullptr) {
+  Reader_.reset(xmlReaderForIO(&DxlInput::ReadForParser, nullptr, &Input_, nullptr, nullptr, XML_PARSE_NONET));
+  if (!Reader_) {
     if (Input_.Refused())
       Log_.Error(Input_.RefusedAt(), "%s", Input_.RefusedBecause());
     else
       Log_.Error(DxlPosition{}, "%s", Input_.BytesRead() == 0 ? "the input is empty" : "the input could not be read");
     return DxlParseResult::Unreadable;
   }
-  xmlTextReaderSetStructuredErrorHandler(Reader_, &Parser::OnXmlError, this);
+  xmlTextReaderSetStructuredErrorHandler(Reader_.get(), &Parser::OnXmlError, this);
 
   int status = 0;
-  while (!Stopping() && (status = xmlTextReaderRead(Reader_)) == 1) {
-    int type = xmlTextReaderNodeType(Reader_);
+  while (!Stopping() && (status = xmlTextReaderRead(Reader_.get())) == 1) {
+    int type = xmlTextReaderNodeType(Reader_.get());
     if (type == XML_READER_TYPE_ELEMENT) {
       DxlPosition at;
       if (!Input_.TakeElementStart(&at)) at = ParserPosition();
-      if (xmlTextReaderDepth(Reader_) >= DxlMaxDepth) {
+      if (xmlTextReaderDepth(Reader_.get()) >= DxlMaxDepth) {
         Log_.Error(at, "elements are nested deeper than %d levels", DxlMaxDepth);
         Stop_ = true;
         break;
       }
-      StartElement(Cv(xmlTextReaderConstLocalName(Reader_)), at, xmlTextReaderIsEmptyElement(Reader_) == 1);
+      StartElement(Cv(xmlTextReaderConstLocalName(Reader_.get())), at, xmlTextReaderIsEmptyElement(Reader_.get()) == 1);
     } else if (type == XML_READER_TYPE_END_ELEMENT) {
       EndElement();
     } else if (type == XML_READER_TYPE_DOCUMENT_TYPE) {
       DocumentType();
     } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_WHITESPACE ||
                type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || type == XML_READER_TYPE_CDATA) {
-      Characters(Cv(xmlTextReaderConstValue(Reader_)), type == XML_READER_TYPE_CDATA);
+      Characters(Cv(xmlTextReaderConstValue(Reader_.get())), type == XML_READER_TYPE_CDATA);
     } else {
       OtherNode(type);
     }
   }
-  xmlFreeTextReader(Reader_);
-  Reader_ = nullptr;
+  Reader_.reset();
 
   if (SinkStatus_ != 0) {
     *sinkStatus = SinkStatus_;
@@ -474,15 +478,15 @@ void Parser::KeepStart(std::string_view name, DxlPosition at, bool empty) {
   }
   if (ReadingObject_) Object_.Start(name, Attributes());
   Buffer_ += '<';
-  Buffer_ += Cv(xmlTextReaderConstName(Reader_));
-  while (xmlTextReaderMoveToNextAttribute(Reader_) == 1) {
+  Buffer_ += Cv(xmlTextReaderConstName(Reader_.get()));
+  while (xmlTextReaderMoveToNextAttribute(Reader_.get()) == 1) {
     Buffer_ += ' ';
-    Buffer_ += Cv(xmlTextReaderConstName(Reader_));
+    Buffer_ += Cv(xmlTextReaderConstName(Reader_.get()));
     Buffer_ += "=\"";
-    AppendMarkupText(&Buffer_, Cv(xmlTextReaderConstValue(Reader_)), true);
+    AppendMarkupText(&Buffer_, Cv(xmlTextReaderConstValue(Reader_.get())), true);
     Buffer_ += '"';
   }
-  xmlTextReaderMoveToElement(Reader_);
+  xmlTextReaderMoveToElement(Reader_.get());
   Buffer_ += empty ? "/>" : ">";
   Push(Role::Keep, name, at);
   Stack_.back().Empty = empty;
@@ -544,7 +548,7 @@ void Parser::Characters(std::string_view text, bool cdata) {
 }
 
 void Parser::DocumentType() {
-  const xmlNode* type = xmlTextReaderCurrentNode(Reader_);
+  const xmlNode* type = xmlTextReaderCurrentNode(Reader_.get());
   if (type != nullptr && type->children != nullptr) RefuseDocumentType(ParserPosition());
 }
 
@@ -558,20 +562,21 @@ void Parser::RefuseDocumentType(DxlPosition at) {
 void Parser::OtherNode(int type) {
   if (type == XML_READER_TYPE_ENTITY_REFERENCE) {
     DxlPosition at = Stack_.empty() ? ParserPosition() : Stack_.back().At;
-    Error(at, "the entity reference &%s; is not accepted", reinterpret_cast<const char*>(xmlTextReaderConstName(Reader_)));
+    Error(at, "the entity reference &%s; is not accepted",
+          reinterpret_cast<const char*>(xmlTextReaderConstName(Reader_.get())));
     ItemFailed_ = true;
     return;
   }
   if (Stack_.empty() || Top() != Role::Keep) return;
   if (type == XML_READER_TYPE_COMMENT) {
     Buffer_ += "<!--";
-    Buffer_ += Cv(xmlTextReaderConstValue(Reader_));
+    Buffer_ += Cv(xmlTextReaderConstValue(Reader_.get()));
     Buffer_ += "-->";
   } else if (type == XML_READER_TYPE_PROCESSING_INSTRUCTION) {
     Buffer_ += "<?";
-    Buffer_ += Cv(xmlTextReaderConstName(Reader_));
+    Buffer_ += Cv(xmlTextReaderConstName(Reader_.get()));
     Buffer_ += ' ';
-    Buffer_ += Cv(xmlTextReaderConstValue(Reader_));
+    Buffer_ += Cv(xmlTextReaderConstValue(Reader_.get()));
     Buffer_ += "?>";
   }
 }
@@ -585,7 +590,7 @@ void Parser::EndElement() {
     case Role::Keep:
       if (!frame.Empty) {
         Buffer_ += "</";
-        Buffer_ += Cv(xmlTextReaderConstName(Reader_));
+        Buffer_ += Cv(xmlTextReaderConstName(Reader_.get()));
         Buffer_ += '>';
       }
       if (ReadingObject_) Object_.End();

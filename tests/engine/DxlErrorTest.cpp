@@ -137,4 +137,38 @@ TEST_F(DxlErrorTest, AnErrorInsideALongTextHasOnePlaceWhateverThePieces) {
   }
 }
 
+// The parser reads ahead of the nodes the importer is given: a fault of the
+// XML within the bytes it has read when an importer's error comes is
+// reported instead of it, one further on is never reached. Which of the two
+// is logged does not depend on the callback's pieces.
+TEST_F(DxlErrorTest, AnXmlFaultReadBeforeAnImportersErrorIsReportedInItsPlace) {
+  const std::string start = "<form name='A'><item name='N'><number>x</number></item>";
+  const auto textThenFault = [&](size_t bytes) {
+    return start + "\n<item name='F'><text>" + std::string(bytes, 'f') + "</text></item></frm>";
+  };
+  struct Case {
+    const char* Name;
+    std::string Dxl;
+    NotesStatus Status;
+    const char* Line;
+  };
+  const Case cases[] = {
+      {"the fault right after", start + "</frm>", DxlErr::Unreadable,
+       "Error at line 1, column 62: the document is not well-formed XML: Opening and ending tag mismatch: form line 1 "
+       "and frm"},
+      {"the fault in the parser's next read", textThenFault(300), DxlErr::Unreadable,
+       "Error at line 2, column 342: the document is not well-formed XML: Opening and ending tag mismatch: form line "
+       "1 and frm"},
+      {"the fault further on", textThenFault(3000), 0,
+       "Error at line 1, column 31: 'x' of item 'N' is not a number"},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {size_t{1} << 20, size_t{7}}) {
+      SCOPED_TRACE(std::string(c.Name) + ", pieces of " + std::to_string(piece));
+      EXPECT_EQ(StatusCode(Import(c.Dxl, piece)), c.Status);
+      EXPECT_EQ(LogLines(), (std::vector<std::string>{c.Line, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}));
+    }
+  }
+}
+
 }  // namespace
