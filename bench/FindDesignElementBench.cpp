@@ -89,11 +89,13 @@ void FindDesignElementAmongNotes(benchmark::State& state) {
   }
   DesignElement element;
   element.Type = ElementType::Form;
+  char name[MaxManifestNameLength + 1];
+  element.Name = name;
   int64_t next = 0;
   for (auto _ : state) {
     int64_t i = (next * 7919) % notes;  // a stride that visits the whole collection
     ++next;
-    std::snprintf(element.Name, sizeof element.Name, "Form %06lld", static_cast<long long>(i));
+    std::snprintf(name, sizeof name, "Form %06lld", static_cast<long long>(i));
     NoteId found = 0;
     int ok = bed.Manager->FindDesignElement(bed.Collection, &element, NoteClass::Form,
                                             bed.Environment->RepositoryDatabase, &found);

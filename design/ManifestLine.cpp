@@ -37,6 +37,7 @@ int32_t TagKind(const char* name, size_t length, int32_t manifest, int32_t set, 
 }  // namespace
 
 ManifestLine::ManifestLine(const char* line) {
+  Name[0] = Text[0] = Version[0] = Unid[0] = Sha256[0] = '\0';
   const char* p = line;
   while (*p == ' ') ++p;
   if (*p == '\0') return;

@@ -24,13 +24,6 @@ constexpr int32_t DesignTrace = 24;
 
 enum class LineResult { Continue, Succeeded, Failed };
 
-// Copies text into a field of size bytes, cut to fit and always terminated.
-void CopyText(char* field, const char* text, size_t size) {
-  size_t length = strnlen(text, size - 1);
-  std::memcpy(field, text, length);
-  field[length] = '\0';
-}
-
 class ManifestParse {
  public:
   ManifestParse(ExecEnvironment* environment, std::unique_ptr<DesignManifest>& manifest)
@@ -47,17 +40,20 @@ class ManifestParse {
   LineResult OpenSet(const ManifestLine& line);
   LineResult OpenElement(const ManifestLine& line);
   void KeepElement();
+  const char* Keep(const char* text) { return Manifest_->Texts.Keep(text, std::strlen(text)); }
 
   ExecEnvironment* Environment_;
   std::unique_ptr<DesignManifest>& Manifest_;
   int32_t State_ = ParseState::BeforeManifest;
   int32_t SetsRead_ = 0;
   int32_t ElementsRead_ = 0;
+  // The set being read; nullptr for one read when all 256 are taken, which
+  // is read to its end and dropped.
   DesignSet* CurrentSet_ = nullptr;
-  int32_t CurrentSetKept_ = 0;  // elements kept in CurrentSet_, in its first slots
-  // A set read when all slots are taken: it is read to its end, then dropped.
-  std::unique_ptr<DesignSet> UnkeptSet_;
-  std::unique_ptr<DesignElement> CurrentElement_;
+  DesignElement CurrentElement_;
+  // Whether the element being read goes into its set: a set already
+  // holding 256 elements keeps no more, and its texts are not kept either.
+  bool ElementKept_ = false;
   bool SetStillEmpty_ = false;
 };
 
@@ -128,7 +124,6 @@ LineResult ManifestParse::Act(const ManifestLine& line) {
           return LineResult::Failed;
         }
         CurrentSet_ = nullptr;
-        UnkeptSet_.reset();
         State_ = ParseState::InManifest;
         return LineResult::Continue;
       }
@@ -137,7 +132,7 @@ LineResult ManifestParse::Act(const ManifestLine& line) {
 
     case ParseState::ElementOpened:
       if (line.Kind == LineKind::Text) {
-        CopyText(CurrentElement_->Url, line.Text, sizeof(CurrentElement_->Url));
+        if (ElementKept_) CurrentElement_.Url = Keep(line.Text);
         State_ = ParseState::UrlRead;
         return LineResult::Continue;
       }
@@ -157,28 +152,17 @@ LineResult ManifestParse::Act(const ManifestLine& line) {
 
 LineResult ManifestParse::OpenManifest(const ManifestLine& line) {
   Manifest_ = std::make_unique<DesignManifest>();
-  CopyText(Manifest_->Name, line.Name, sizeof(Manifest_->Name));
-  CopyText(Manifest_->Version, line.Version, sizeof(Manifest_->Version));
+  Manifest_->Name = Keep(line.Name);
+  Manifest_->Version = Keep(line.Version);
   State_ = ParseState::InManifest;
   return LineResult::Continue;
 }
 
 LineResult ManifestParse::OpenSet(const ManifestLine& line) {
-  auto set = std::make_unique<DesignSet>();
-  CopyText(set->Name, line.Name, sizeof(set->Name));
-  CurrentSet_ = set.get();
-  CurrentSetKept_ = 0;
-  std::unique_ptr<DesignSet>* slot = nullptr;
-  for (auto& candidate : Manifest_->Sets) {
-    if (!candidate) {
-      slot = &candidate;
-      break;
-    }
-  }
-  if (slot != nullptr) {
-    *slot = std::move(set);
-  } else {
-    UnkeptSet_ = std::move(set);
+  CurrentSet_ = nullptr;
+  if (Manifest_->Sets.size() < static_cast<size_t>(MaxDesignSets)) {
+    CurrentSet_ = &Manifest_->Sets.emplace_back();
+    CurrentSet_->Name = Keep(line.Name);
   }
   ++SetsRead_;
   SetStillEmpty_ = true;
@@ -188,14 +172,17 @@ LineResult ManifestParse::OpenSet(const ManifestLine& line) {
 
 LineResult ManifestParse::OpenElement(const ManifestLine& line) {
   SetStillEmpty_ = false;
-  CurrentElement_ = std::make_unique<DesignElement>();
-  DesignElement& element = *CurrentElement_;
-  CopyText(element.Name, line.Name, sizeof(element.Name));
+  ElementKept_ = CurrentSet_ != nullptr && CurrentSet_->Elements.size() < static_cast<size_t>(MaxDesignElements);
+  CurrentElement_ = DesignElement();
+  DesignElement& element = CurrentElement_;
+  if (ElementKept_) {
+    element.Name = Keep(line.Name);
+    element.Unid = Keep(line.Unid);
+    element.Sha256 = Keep(line.Sha256);
+  }
   element.Type = line.Type;
   if (line.Sign) element.Options |= ElementOptionSign;
   if (line.UnidMatchRequired) element.Options |= ElementOptionRequireUnidMatch;
-  if (line.Unid[0] != '\0') CopyText(element.Unid, line.Unid, sizeof(element.Unid));
-  CopyText(element.Sha256, line.Sha256, sizeof(element.Sha256));
   LogTraceF(Environment_, DesignTrace, "KVR5621T: Manifest Line: Name '%s', Type %d, UNID '%s', Options %.4X.",
             line.Name, line.Type, line.Unid, element.Options);
   State_ = ParseState::ElementOpened;
@@ -203,9 +190,7 @@ LineResult ManifestParse::OpenElement(const ManifestLine& line) {
 }
 
 void ManifestParse::KeepElement() {
-  // A set already holding 256 elements keeps no more.
-  if (CurrentSetKept_ < MaxDesignElements) CurrentSet_->Elements[CurrentSetKept_++] = std::move(CurrentElement_);
-  CurrentElement_.reset();
+  if (ElementKept_) CurrentSet_->Elements.push_back(CurrentElement_);
   ++ElementsRead_;
 }
 
