@@ -1,6 +1,8 @@
-// Parsing a design manifest: the text is cut into lines byte by byte, each
-// line is classified on its own (ManifestLine), and a five-state machine
-// builds the manifest from the lines and checks their order.
+// Parsing a design manifest: the text is cut into lines at its line ends,
+// control bytes dropped, each line is classified on its own (ManifestLine),
+// and a five-state machine builds the manifest from the lines and checks
+// their order.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -23,6 +25,29 @@ constexpr int32_t UrlRead = 5;
 constexpr int32_t DesignTrace = 24;
 
 enum class LineResult { Continue, Succeeded, Failed };
+
+// The text is scanned in windows found to hold no zero byte, so that it is
+// read in blocks and never past its end.
+constexpr size_t ScanWindow = 64 * 1024;
+
+// Sixteen bytes compared at once: each lane of a comparison is 0 or 0xFF.
+using ByteBlock = unsigned char __attribute__((vector_size(16)));
+
+// The first byte below 32 in [p, end), or end.
+const unsigned char* FirstControlByte(const unsigned char* p, const unsigned char* end) {
+  while (static_cast<size_t>(end - p) >= sizeof(ByteBlock)) {
+    ByteBlock bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    ByteBlock control = bytes < 32;
+    uint64_t halves[2];
+    std::memcpy(halves, &control, sizeof halves);
+    if (halves[0] != 0) return p + __builtin_ctzll(halves[0]) / 8;
+    if (halves[1] != 0) return p + 8 + __builtin_ctzll(halves[1]) / 8;
+    p += sizeof(ByteBlock);
+  }
+  while (p < end && *p >= 32) ++p;
+  return p;
+}
 
 class ManifestParse {
  public:
@@ -226,7 +251,7 @@ int DesignManager::ParseManifest(const char* text) {
   ManifestParse parse(Environment_, Manifest_);
   LastParsedLine_ = 0;
   char line[MaxManifestLineBytes + 1];
-  int length = 0;
+  size_t length = 0;
   bool overlong = false;
   // The byte after a line end is never a line end itself, nor the end of the text.
   bool afterLineEnd = false;
@@ -234,35 +259,48 @@ int DesignManager::ParseManifest(const char* text) {
   // Counted as an editor counts lines, so that messages can point at one.
   int32_t lineNumber = 1;
 
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);; ++p) {
-    unsigned char byte = *p;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* window = p;  // the end of the bytes known to hold no zero byte
+  for (;;) {
     if (afterLineEnd) {
       afterLineEnd = false;
-      if (byte < 32) {
-        if (byte == '\r' || (byte == '\n' && !afterCarriageReturn)) ++lineNumber;
+      if (*p < 32) {
+        if (*p == '\r' || (*p == '\n' && !afterCarriageReturn)) ++lineNumber;
+        ++p;
         continue;
       }
-    } else if (byte == '\0') {
-      break;
-    } else if (byte == '\r' || byte == '\n') {
-      line[length] = '\0';
-      LastParsedLine_ = lineNumber;
-      LineResult result = parse.HandleLine(line, overlong);
-      if (result != LineResult::Continue) return result == LineResult::Succeeded ? 1 : 0;
-      length = 0;
-      overlong = false;
-      afterLineEnd = true;
-      afterCarriageReturn = byte == '\r';
-      ++lineNumber;
-      continue;
-    } else if (byte < 32) {
-      continue;
     }
-    if (length < MaxManifestLineBytes) {
-      line[length++] = static_cast<char>(byte);
-    } else {
+    // The bytes up to the next control byte go into the line whole, as far
+    // as it has room; any past that make it overlong.
+    const unsigned char* run = p;
+    for (;;) {
+      if (p >= window) {
+        window = p + strnlen(reinterpret_cast<const char*>(p), ScanWindow);
+        if (p == window) break;  // at a zero byte
+      }
+      p = FirstControlByte(p, window);
+      if (p != window) break;
+    }
+    size_t taken = static_cast<size_t>(p - run);
+    if (taken > MaxManifestLineBytes - length) {
+      taken = MaxManifestLineBytes - length;
       overlong = true;
     }
+    std::memcpy(line + length, run, taken);
+    length += taken;
+
+    const unsigned char byte = *p++;
+    if (byte == '\0') break;
+    if (byte != '\r' && byte != '\n') continue;  // any other control byte is dropped
+    line[length] = '\0';
+    LastParsedLine_ = lineNumber;
+    LineResult result = parse.HandleLine(line, overlong);
+    if (result != LineResult::Continue) return result == LineResult::Succeeded ? 1 : 0;
+    length = 0;
+    overlong = false;
+    afterLineEnd = true;
+    afterCarriageReturn = byte == '\r';
+    ++lineNumber;
   }
   return parse.Finish() ? 1 : 0;
 }

@@ -47,7 +47,7 @@ TEST(ElementTypes, OnlyExactUpperCaseNamesAreTypes) {
 
 // Texts of every length up to past a block, kept in turn: each reads back
 // as given however many blocks came after it, and an empty one is "".
-TEST(ManifestTexts, EveryKeptTextStaysAsGivenWhileMoreAreKept) {
+TEST(ManifestTextBlocks, EveryKeptTextStaysAsGivenWhileMoreAreKept) {
   ManifestTexts texts;
   std::vector<std::string> given;
   std::vector<const char*> kept;

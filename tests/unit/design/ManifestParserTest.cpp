@@ -172,6 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                   Join(Replace(4, {"\t\x01" + ElementLineOf(259) + "\x7"}), "\n"), 1, {LoadedOneAndOne}, 8},
         ParseCase{"LineOf260Bytes", Join(Replace(4, {ElementLineOf(260)}), "\n"), 0,
                   {"KVR5527E: A Design Manifest line is longer than 259 bytes.", PermanentError}, 4},
+        // The text is scanned in windows of 64 KiB: a line may run over one,
+        // and a zero byte after a line end may come after several.
+        ParseCase{"LineOverAScanWindow", Join(Replace(4, {ElementLineOf(70000)}), "\n"), 0,
+                  {"KVR5527E: A Design Manifest line is longer than 259 bytes.", PermanentError}, 4},
+        ParseCase{"ZeroByteAfterLineEndPastScanWindows",
+                  Join(Lines(7000, "<!-- x -->"), "\n") + Join(Lines(Base.begin(), Base.begin() + 3), "\n") +
+                      std::string(1, '\0') + Join(Lines(Base.begin() + 3, Base.end()), "\n"),
+                  1, {LoadedOneAndOne}, 7008},
         ParseCase{"NameOver59", Join(Replace(3, {"<DESIGNSET NAME=\"" + std::string(60, 'N') + "\">"}), "\n"), 0,
                   {"KVR5528E: A Design Manifest line holds a NAME value longer than 59 characters.", PermanentError},
                   3},
@@ -236,6 +244,25 @@ TEST(ManifestParser, BuildsTheRecordsWithTheirValues) {
   ASSERT_EQ(extras.Elements.size(), 1u);
   EXPECT_EQ(extras.Elements[0].Type, ElementType::DbIcon);
   EXPECT_STREQ(extras.Elements[0].Url, "#101");
+}
+
+// A control byte anywhere in a line, on either side of the blocks the text
+// is scanned in, is dropped: the manifest and the lines are those without it.
+TEST(ManifestParser, ControlBytesAtAnyOffsetOfALineAreDropped) {
+  const std::string line = Base[3];
+  for (size_t offset = 0; offset <= line.size(); ++offset) {
+    for (char control : {'\x01', '\t', '\x1F'}) {
+      ManifestTestEnvironment env;
+      std::string marked = line.substr(0, offset) + control + line.substr(offset);
+      Parsed parsed = Parse(env, Join(Replace(4, {marked}), "\n"));
+      ASSERT_EQ(parsed.Result, 1) << offset;
+      EXPECT_EQ(parsed.Logged, Lines{LoadedOneAndOne}) << offset;
+      const DesignElement& element = env.Manager().Manifest()->Sets[0].Elements[0];
+      EXPECT_STREQ(element.Name, "Orders") << offset;
+      EXPECT_EQ(element.Type, ElementType::Form) << offset;
+      EXPECT_STREQ(element.Url, "http://example.test/orders.dxl") << offset;
+    }
+  }
 }
 
 TEST(ManifestParser, AnUnfinishedTextFailsRatherThanDropTheOpenElement) {
