@@ -22,11 +22,7 @@ bool UpperEquals(const char* text, size_t length, std::string_view word) {
 }
 
 // A tag name runs up to a space, ">" or the end of the line.
-size_t TagNameLength(const char* name) {
-  size_t length = 0;
-  while (name[length] != '\0' && name[length] != ' ' && name[length] != '>') ++length;
-  return length;
-}
+size_t TagNameLength(const char* name) { return std::strcspn(name, " >"); }
 
 int32_t TagKind(const char* name, size_t length, int32_t manifest, int32_t set, int32_t element) {
   // The three names differ in length: one comparison at most.
@@ -112,11 +108,7 @@ void ManifestLine::ReadOpeningTag(const char* name) {
 const char* ManifestLine::ReadAttribute(const char* p) {
   while (*p == ' ') ++p;
   const char* attribute = p;
-  size_t attributeLength = 0;
-  while (p[attributeLength] != '\0' && p[attributeLength] != '=' && p[attributeLength] != ' ' &&
-         p[attributeLength] != '>') {
-    ++attributeLength;
-  }
+  size_t attributeLength = std::strcspn(p, "= >");
   p += attributeLength;
   // No space may stand on either side of "=", nor before ">": both leave an
   // empty name that no "=" follows.
@@ -125,8 +117,7 @@ const char* ManifestLine::ReadAttribute(const char* p) {
   if (*p != '"') return nullptr;
   ++p;
   const char* value = p;
-  int length = 0;
-  while (value[length] != '\0' && value[length] != '"' && value[length] != '>') ++length;
+  int length = static_cast<int>(std::strcspn(value, "\">"));
   if (value[length] != '"') return nullptr;
 
   if (UpperEquals(attribute, attributeLength, "NAME")) {
