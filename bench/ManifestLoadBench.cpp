@@ -4,13 +4,18 @@
 //
 //   bench_manifest_load FILE
 // Exits 0 when the manifest loaded, 1 otherwise.
+//
+// It starts what loading a manifest file needs, as tesseldb check-manifest
+// does: the runtime over the engine, without a target database (whose
+// creation, a run's first step, is most of what a run's start costs) and
+// without an HTTP client, which a file source never reaches. Linked with
+// --as-needed, it does not load libcurl and the 25 libraries behind it.
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "design/DesignManager.h"
 #include "engine/Engine.h"
-#include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/PosixSystemApi.h"
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
@@ -25,13 +30,14 @@ int main(int argc, char** argv) {
   TempDataDir dataDir;
   Engine engine;
   PosixSystemApi system;
-  CurlHttpApi http(system);
   TestRunSettings settings;
+  settings.CreateDatabase = 0;
+  settings.TargetDbName[0] = '\0';
   char program[] = "bench_manifest_load";
   char* arguments[] = {program, nullptr};
   int loaded = 0;
   {
-    auto environment = std::make_unique<ExecEnvironment>(1, arguments, &settings, Platform{&engine, &http, &system});
+    auto environment = std::make_unique<ExecEnvironment>(1, arguments, &settings, Platform{&engine, nullptr, &system});
     auto manager = std::make_unique<DesignManager>(environment.get());
     loaded = manager->LoadManifest(source.c_str());
   }

@@ -37,7 +37,26 @@ constexpr ElementTypeRow ElementTypes[] = {
 
 constexpr int32_t ElementTypeCount = sizeof(ElementTypes) / sizeof(ElementTypes[0]);
 
+// A block of texts holds the names and URLs of a thousand elements or so;
+// at most a text's length is left unused at its end.
+constexpr size_t TextBlockBytes = 64 * 1024;
+
 }  // namespace
+
+const char* ManifestTexts::Keep(const char* text, size_t length) {
+  if (length == 0) return "";
+  if (length + 1 > Free_) {
+    Free_ = length + 1 > TextBlockBytes ? length + 1 : TextBlockBytes;
+    Blocks_.push_back(std::make_unique_for_overwrite<char[]>(Free_));
+    Next_ = Blocks_.back().get();
+  }
+  char* kept = Next_;
+  std::memcpy(kept, text, length);
+  kept[length] = '\0';
+  Next_ += length + 1;
+  Free_ -= length + 1;
+  return kept;
+}
 
 int32_t ElementTypeFromName(const char* upperName) {
   if (upperName == nullptr || *upperName == '\0') return ElementType::None;

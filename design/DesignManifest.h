@@ -1,9 +1,13 @@
 // The design manifest: a name, a version and up to 256 design sets of up to
-// 256 design elements each. Each level owns the next.
+// 256 design elements each. The manifest owns its sets, a set its elements,
+// and every text of them is kept once in the manifest's ManifestTexts: an
+// element costs its own texts and a few words, whatever the limits allow.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 constexpr int MaxDesignSets = 256;
 constexpr int MaxDesignElements = 256;
@@ -41,25 +45,44 @@ constexpr int32_t HelpUsing = 16;
 constexpr uint32_t ElementOptionSign = 0x0001;
 constexpr uint32_t ElementOptionRequireUnidMatch = 0x0002;
 
+// Terminated texts kept for as long as this lives, packed in blocks that
+// never move.
+class ManifestTexts {
+ public:
+  ManifestTexts() = default;
+  ManifestTexts(const ManifestTexts&) = delete;
+  ManifestTexts& operator=(const ManifestTexts&) = delete;
+
+  // A terminated copy of the length bytes at text; "" itself when length is 0.
+  const char* Keep(const char* text, size_t length);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> Blocks_;
+  char* Next_ = nullptr;  // where the next text goes in the last block
+  size_t Free_ = 0;       // the bytes left there
+};
+
+// Every text is terminated and never null: "" when the manifest gives none.
 struct DesignElement {
-  char Name[60] = {};
-  char Unid[33] = {};
-  char Url[256] = {};
-  // The SHA256 value in lower-case digits; "" when the manifest gives none.
-  char Sha256[ElementDigestLength + 1] = {};
+  const char* Name = "";
+  const char* Unid = "";
+  const char* Url = "";
+  // The SHA256 value in lower-case digits.
+  const char* Sha256 = "";
   int32_t Type = 0;
   uint32_t Options = 0;
 };
 
 struct DesignSet {
-  char Name[60] = {};
-  std::unique_ptr<DesignElement> Elements[MaxDesignElements];
+  const char* Name = "";
+  std::vector<DesignElement> Elements;  // at most MaxDesignElements
 };
 
 struct DesignManifest {
-  char Name[60] = {};
-  std::unique_ptr<DesignSet> Sets[MaxDesignSets];
-  char Version[30] = {};
+  const char* Name = "";
+  const char* Version = "";
+  std::vector<DesignSet> Sets;  // at most MaxDesignSets
+  ManifestTexts Texts;          // the texts of all of the above
 };
 
 // The type number of an upper-case TYPE value, 0 when it names none.

@@ -2,6 +2,7 @@
 // design collection, which is opened once a set and repaired when it is
 // missing. The first failure ends the design work.
 #include <cstring>
+#include <string>
 
 #include "design/DesignManager.h"
 #include "platform/NotesApi.h"
@@ -18,13 +19,10 @@ constexpr uint16_t OpenCreating = 0;
 int DesignManager::ApplyAllDesignSets() {
   ExpectElementDownloads();
   int applied = 1;
-  for (int i = 0; applied && Manifest_ != nullptr && i < MaxDesignSets; ++i) {
-    const DesignSet* set = Manifest_->Sets[i].get();
-    if (set == nullptr) break;
+  for (size_t i = 0; applied && Manifest_ != nullptr && i < Manifest_->Sets.size(); ++i) {
     // The set's name is copied: a failure discards the manifest, set and all.
-    char name[sizeof set->Name];
-    memcpy(name, set->Name, sizeof name);
-    if (!ApplyDesignSet(Environment_->RepositoryDatabase, name) || Manifest_ == nullptr) applied = 0;
+    const std::string name = Manifest_->Sets[i].Name;
+    if (!ApplyDesignSet(Environment_->RepositoryDatabase, name.c_str()) || Manifest_ == nullptr) applied = 0;
   }
   // Done or stopped, the run asks for no further element: nothing more is
   // downloaded ahead, and what is under way ends.
@@ -75,11 +73,9 @@ int DesignManager::ApplyDesignSet(DbHandle database, const char* setName) {
   }
   ++SetsApplied_;
 
-  for (int i = 0; i < MaxDesignElements; ++i) {
+  for (DesignElement& element : set->Elements) {
     // A failed element may discard the manifest; the set is not touched after that.
-    DesignElement* element = set->Elements[i].get();
-    if (element == nullptr) break;
-    if (!UpdateDesignElement(element, database, collection) || Manifest_ == nullptr) {
+    if (!UpdateDesignElement(&element, database, collection) || Manifest_ == nullptr) {
       notes.CollectionClose(collection);
       return 0;
     }
@@ -97,10 +93,8 @@ int DesignManager::ApplyDesignSet(DbHandle database, const char* setName) {
 
 DesignSet* DesignManager::FindDesignSet(const char* name) {
   if (Manifest_ == nullptr) return nullptr;
-  for (int i = 0; i < MaxDesignSets; ++i) {
-    DesignSet* set = Manifest_->Sets[i].get();
-    if (set == nullptr) break;
-    if (strcmp(set->Name, name) == 0) return set;
+  for (DesignSet& set : Manifest_->Sets) {
+    if (strcmp(set.Name, name) == 0) return &set;
   }
   return nullptr;
 }

@@ -80,7 +80,7 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
   // What came from the web must not pull in what lies on this machine.
   const int32_t sourceType = ClassifySource(element->Url);
   if (ManifestFromWeb_ && (sourceType == SourceType::File || sourceType == SourceType::Application)) {
-    char shown[sizeof element->Url];
+    char shown[MaxElementUrlLength + 1];
     MaskSourcePassword(element->Url, shown, sizeof shown);
     LogMessageF(Environment_, 0,
                 "KVR5539E: Design Element '%s' names the local source '%s', which a manifest loaded over HTTP may "

@@ -92,10 +92,10 @@ void DesignManager::ExpectElementDownloads() {
   std::vector<const DesignElement*> order;
   bool unidsNeeded = false;
   bool digestsNeeded = false;
-  for (int i = 0; i < MaxDesignSets && Manifest_->Sets[i] != nullptr; ++i) {
-    const DesignSet* set = FindDesignSet(Manifest_->Sets[i]->Name);
-    for (int j = 0; set != nullptr && j < MaxDesignElements && set->Elements[j] != nullptr; ++j) {
-      const DesignElement* element = set->Elements[j].get();
+  for (const DesignSet& listed : Manifest_->Sets) {
+    const DesignSet* set = FindDesignSet(listed.Name);
+    for (size_t j = 0; set != nullptr && j < set->Elements.size(); ++j) {
+      const DesignElement* element = &set->Elements[j];
       if (ClassifySource(element->Url) != SourceType::Url) continue;
       order.push_back(element);
       unidsNeeded = unidsNeeded || (update && (element->Options & ElementOptionRequireUnidMatch) != 0);

@@ -5,6 +5,7 @@
 #include "design/ElementDigest.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -12,8 +13,8 @@ namespace {
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Whether the length characters at text, in upper case, are word exactly.
-bool UpperEquals(const char* text, size_t length, const char* word) {
-  if (std::strlen(word) != length) return false;
+bool UpperEquals(const char* text, size_t length, std::string_view word) {
+  if (word.size() != length) return false;
   for (size_t i = 0; i < length; ++i) {
     if (UpperAscii(text[i]) != word[i]) return false;
   }
@@ -21,22 +22,26 @@ bool UpperEquals(const char* text, size_t length, const char* word) {
 }
 
 // A tag name runs up to a space, ">" or the end of the line.
-size_t TagNameLength(const char* name) {
-  size_t length = 0;
-  while (name[length] != '\0' && name[length] != ' ' && name[length] != '>') ++length;
-  return length;
-}
+size_t TagNameLength(const char* name) { return std::strcspn(name, " >"); }
 
 int32_t TagKind(const char* name, size_t length, int32_t manifest, int32_t set, int32_t element) {
-  if (UpperEquals(name, length, "DESIGNMANIFEST")) return manifest;
-  if (UpperEquals(name, length, "DESIGNSET")) return set;
-  if (UpperEquals(name, length, "DESIGNELEMENT")) return element;
-  return LineKind::PermanentError;
+  // The three names differ in length: one comparison at most.
+  switch (length) {
+    case 14:
+      return UpperEquals(name, length, "DESIGNMANIFEST") ? manifest : LineKind::PermanentError;
+    case 9:
+      return UpperEquals(name, length, "DESIGNSET") ? set : LineKind::PermanentError;
+    case 13:
+      return UpperEquals(name, length, "DESIGNELEMENT") ? element : LineKind::PermanentError;
+    default:
+      return LineKind::PermanentError;
+  }
 }
 
 }  // namespace
 
 ManifestLine::ManifestLine(const char* line) {
+  Name[0] = Text[0] = Version[0] = Unid[0] = Sha256[0] = '\0';
   const char* p = line;
   while (*p == ' ') ++p;
   if (*p == '\0') return;
@@ -103,11 +108,7 @@ void ManifestLine::ReadOpeningTag(const char* name) {
 const char* ManifestLine::ReadAttribute(const char* p) {
   while (*p == ' ') ++p;
   const char* attribute = p;
-  size_t attributeLength = 0;
-  while (p[attributeLength] != '\0' && p[attributeLength] != '=' && p[attributeLength] != ' ' &&
-         p[attributeLength] != '>') {
-    ++attributeLength;
-  }
+  size_t attributeLength = std::strcspn(p, "= >");
   p += attributeLength;
   // No space may stand on either side of "=", nor before ">": both leave an
   // empty name that no "=" follows.
@@ -116,8 +117,7 @@ const char* ManifestLine::ReadAttribute(const char* p) {
   if (*p != '"') return nullptr;
   ++p;
   const char* value = p;
-  int length = 0;
-  while (value[length] != '\0' && value[length] != '"' && value[length] != '>') ++length;
+  int length = static_cast<int>(std::strcspn(value, "\">"));
   if (value[length] != '"') return nullptr;
 
   if (UpperEquals(attribute, attributeLength, "NAME")) {
@@ -153,7 +153,11 @@ bool ManifestLine::StoreValue(const char* value, int length, char* field, int li
     OverlongLimit = limit;
     return false;
   }
-  for (int i = 0; i < length; ++i) field[i] = upper ? UpperAscii(value[i]) : value[i];
+  if (upper) {
+    for (int i = 0; i < length; ++i) field[i] = UpperAscii(value[i]);
+  } else {
+    std::memcpy(field, value, static_cast<size_t>(length));
+  }
   field[length] = '\0';
   return true;
 }

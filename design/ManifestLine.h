@@ -31,15 +31,17 @@ class ManifestLine {
 
   int32_t Kind = LineKind::Unrecognised;
   int32_t Type = ElementType::None;
-  char Name[MaxManifestNameLength + 1] = {};
-  char Text[MaxElementUrlLength + 1] = {};
-  char Version[MaxManifestVersionLength + 1] = {};
-  char Unid[MaxElementUnidLength + 1] = {};
+  // Each text is terminated, "" when the line has none; the bytes after its
+  // end are not set (a line is made for every line of a manifest).
+  char Name[MaxManifestNameLength + 1];
+  char Text[MaxElementUrlLength + 1];
+  char Version[MaxManifestVersionLength + 1];
+  char Unid[MaxElementUnidLength + 1];
   bool Sign = false;
   bool UnidMatchRequired = false;
   // The SHA256 value in lower-case digits, "" when absent; a value that is
   // not 64 hexadecimal digits makes the line kind 10 with DigestMalformed.
-  char Sha256[ElementDigestLength + 1] = {};
+  char Sha256[ElementDigestLength + 1];
   bool DigestMalformed = false;
   // A line refused because a value is over its limit names the value here
   // ("NAME value", "URL", ...) with the limit; otherwise nullptr and 0.

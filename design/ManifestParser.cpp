@@ -1,6 +1,8 @@
-// Parsing a design manifest: the text is cut into lines byte by byte, each
-// line is classified on its own (ManifestLine), and a five-state machine
-// builds the manifest from the lines and checks their order.
+// Parsing a design manifest: the text is cut into lines at its line ends,
+// control bytes dropped, each line is classified on its own (ManifestLine),
+// and a five-state machine builds the manifest from the lines and checks
+// their order.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -24,11 +26,27 @@ constexpr int32_t DesignTrace = 24;
 
 enum class LineResult { Continue, Succeeded, Failed };
 
-// Copies text into a field of size bytes, cut to fit and always terminated.
-void CopyText(char* field, const char* text, size_t size) {
-  size_t length = strnlen(text, size - 1);
-  std::memcpy(field, text, length);
-  field[length] = '\0';
+// The text is scanned in windows found to hold no zero byte, so that it is
+// read in blocks and never past its end.
+constexpr size_t ScanWindow = 64 * 1024;
+
+// Sixteen bytes compared at once: each lane of a comparison is 0 or 0xFF.
+using ByteBlock = unsigned char __attribute__((vector_size(16)));
+
+// The first byte below 32 in [p, end), or end.
+const unsigned char* FirstControlByte(const unsigned char* p, const unsigned char* end) {
+  while (static_cast<size_t>(end - p) >= sizeof(ByteBlock)) {
+    ByteBlock bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    ByteBlock control = bytes < 32;
+    uint64_t halves[2];
+    std::memcpy(halves, &control, sizeof halves);
+    if (halves[0] != 0) return p + __builtin_ctzll(halves[0]) / 8;
+    if (halves[1] != 0) return p + 8 + __builtin_ctzll(halves[1]) / 8;
+    p += sizeof(ByteBlock);
+  }
+  while (p < end && *p >= 32) ++p;
+  return p;
 }
 
 class ManifestParse {
@@ -47,17 +65,20 @@ class ManifestParse {
   LineResult OpenSet(const ManifestLine& line);
   LineResult OpenElement(const ManifestLine& line);
   void KeepElement();
+  const char* Keep(const char* text) { return Manifest_->Texts.Keep(text, std::strlen(text)); }
 
   ExecEnvironment* Environment_;
   std::unique_ptr<DesignManifest>& Manifest_;
   int32_t State_ = ParseState::BeforeManifest;
   int32_t SetsRead_ = 0;
   int32_t ElementsRead_ = 0;
+  // The set being read; nullptr for one read when all 256 are taken, which
+  // is read to its end and dropped.
   DesignSet* CurrentSet_ = nullptr;
-  int32_t CurrentSetKept_ = 0;  // elements kept in CurrentSet_, in its first slots
-  // A set read when all slots are taken: it is read to its end, then dropped.
-  std::unique_ptr<DesignSet> UnkeptSet_;
-  std::unique_ptr<DesignElement> CurrentElement_;
+  DesignElement CurrentElement_;
+  // Whether the element being read goes into its set: a set already
+  // holding 256 elements keeps no more, and its texts are not kept either.
+  bool ElementKept_ = false;
   bool SetStillEmpty_ = false;
 };
 
@@ -128,7 +149,6 @@ LineResult ManifestParse::Act(const ManifestLine& line) {
           return LineResult::Failed;
         }
         CurrentSet_ = nullptr;
-        UnkeptSet_.reset();
         State_ = ParseState::InManifest;
         return LineResult::Continue;
       }
@@ -137,7 +157,7 @@ LineResult ManifestParse::Act(const ManifestLine& line) {
 
     case ParseState::ElementOpened:
       if (line.Kind == LineKind::Text) {
-        CopyText(CurrentElement_->Url, line.Text, sizeof(CurrentElement_->Url));
+        if (ElementKept_) CurrentElement_.Url = Keep(line.Text);
         State_ = ParseState::UrlRead;
         return LineResult::Continue;
       }
@@ -157,28 +177,17 @@ LineResult ManifestParse::Act(const ManifestLine& line) {
 
 LineResult ManifestParse::OpenManifest(const ManifestLine& line) {
   Manifest_ = std::make_unique<DesignManifest>();
-  CopyText(Manifest_->Name, line.Name, sizeof(Manifest_->Name));
-  CopyText(Manifest_->Version, line.Version, sizeof(Manifest_->Version));
+  Manifest_->Name = Keep(line.Name);
+  Manifest_->Version = Keep(line.Version);
   State_ = ParseState::InManifest;
   return LineResult::Continue;
 }
 
 LineResult ManifestParse::OpenSet(const ManifestLine& line) {
-  auto set = std::make_unique<DesignSet>();
-  CopyText(set->Name, line.Name, sizeof(set->Name));
-  CurrentSet_ = set.get();
-  CurrentSetKept_ = 0;
-  std::unique_ptr<DesignSet>* slot = nullptr;
-  for (auto& candidate : Manifest_->Sets) {
-    if (!candidate) {
-      slot = &candidate;
-      break;
-    }
-  }
-  if (slot != nullptr) {
-    *slot = std::move(set);
-  } else {
-    UnkeptSet_ = std::move(set);
+  CurrentSet_ = nullptr;
+  if (Manifest_->Sets.size() < static_cast<size_t>(MaxDesignSets)) {
+    CurrentSet_ = &Manifest_->Sets.emplace_back();
+    CurrentSet_->Name = Keep(line.Name);
   }
   ++SetsRead_;
   SetStillEmpty_ = true;
@@ -188,14 +197,17 @@ LineResult ManifestParse::OpenSet(const ManifestLine& line) {
 
 LineResult ManifestParse::OpenElement(const ManifestLine& line) {
   SetStillEmpty_ = false;
-  CurrentElement_ = std::make_unique<DesignElement>();
-  DesignElement& element = *CurrentElement_;
-  CopyText(element.Name, line.Name, sizeof(element.Name));
+  ElementKept_ = CurrentSet_ != nullptr && CurrentSet_->Elements.size() < static_cast<size_t>(MaxDesignElements);
+  CurrentElement_ = DesignElement();
+  DesignElement& element = CurrentElement_;
+  if (ElementKept_) {
+    element.Name = Keep(line.Name);
+    element.Unid = Keep(line.Unid);
+    element.Sha256 = Keep(line.Sha256);
+  }
   element.Type = line.Type;
   if (line.Sign) element.Options |= ElementOptionSign;
   if (line.UnidMatchRequired) element.Options |= ElementOptionRequireUnidMatch;
-  if (line.Unid[0] != '\0') CopyText(element.Unid, line.Unid, sizeof(element.Unid));
-  CopyText(element.Sha256, line.Sha256, sizeof(element.Sha256));
   LogTraceF(Environment_, DesignTrace, "KVR5621T: Manifest Line: Name '%s', Type %d, UNID '%s', Options %.4X.",
             line.Name, line.Type, line.Unid, element.Options);
   State_ = ParseState::ElementOpened;
@@ -203,9 +215,7 @@ LineResult ManifestParse::OpenElement(const ManifestLine& line) {
 }
 
 void ManifestParse::KeepElement() {
-  // A set already holding 256 elements keeps no more.
-  if (CurrentSetKept_ < MaxDesignElements) CurrentSet_->Elements[CurrentSetKept_++] = std::move(CurrentElement_);
-  CurrentElement_.reset();
+  if (ElementKept_) CurrentSet_->Elements.push_back(CurrentElement_);
   ++ElementsRead_;
 }
 
@@ -241,7 +251,7 @@ int DesignManager::ParseManifest(const char* text) {
   ManifestParse parse(Environment_, Manifest_);
   LastParsedLine_ = 0;
   char line[MaxManifestLineBytes + 1];
-  int length = 0;
+  size_t length = 0;
   bool overlong = false;
   // The byte after a line end is never a line end itself, nor the end of the text.
   bool afterLineEnd = false;
@@ -249,35 +259,48 @@ int DesignManager::ParseManifest(const char* text) {
   // Counted as an editor counts lines, so that messages can point at one.
   int32_t lineNumber = 1;
 
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text);; ++p) {
-    unsigned char byte = *p;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* window = p;  // the end of the bytes known to hold no zero byte
+  for (;;) {
     if (afterLineEnd) {
       afterLineEnd = false;
-      if (byte < 32) {
-        if (byte == '\r' || (byte == '\n' && !afterCarriageReturn)) ++lineNumber;
+      if (*p < 32) {
+        if (*p == '\r' || (*p == '\n' && !afterCarriageReturn)) ++lineNumber;
+        ++p;
         continue;
       }
-    } else if (byte == '\0') {
-      break;
-    } else if (byte == '\r' || byte == '\n') {
-      line[length] = '\0';
-      LastParsedLine_ = lineNumber;
-      LineResult result = parse.HandleLine(line, overlong);
-      if (result != LineResult::Continue) return result == LineResult::Succeeded ? 1 : 0;
-      length = 0;
-      overlong = false;
-      afterLineEnd = true;
-      afterCarriageReturn = byte == '\r';
-      ++lineNumber;
-      continue;
-    } else if (byte < 32) {
-      continue;
     }
-    if (length < MaxManifestLineBytes) {
-      line[length++] = static_cast<char>(byte);
-    } else {
+    // The bytes up to the next control byte go into the line whole, as far
+    // as it has room; any past that make it overlong.
+    const unsigned char* run = p;
+    for (;;) {
+      if (p >= window) {
+        window = p + strnlen(reinterpret_cast<const char*>(p), ScanWindow);
+        if (p == window) break;  // at a zero byte
+      }
+      p = FirstControlByte(p, window);
+      if (p != window) break;
+    }
+    size_t taken = static_cast<size_t>(p - run);
+    if (taken > MaxManifestLineBytes - length) {
+      taken = MaxManifestLineBytes - length;
       overlong = true;
     }
+    std::memcpy(line + length, run, taken);
+    length += taken;
+
+    const unsigned char byte = *p++;
+    if (byte == '\0') break;
+    if (byte != '\r' && byte != '\n') continue;  // any other control byte is dropped
+    line[length] = '\0';
+    LastParsedLine_ = lineNumber;
+    LineResult result = parse.HandleLine(line, overlong);
+    if (result != LineResult::Continue) return result == LineResult::Succeeded ? 1 : 0;
+    length = 0;
+    overlong = false;
+    afterLineEnd = true;
+    afterCarriageReturn = byte == '\r';
+    ++lineNumber;
   }
   return parse.Finish() ? 1 : 0;
 }

@@ -97,7 +97,7 @@ NotesStatus Engine::CollectionStatistics(CollectionHandle collection, MemHandle*
   NotesStatus status = c->Ready();
   if (status != 0) return status;
   std::vector<unsigned char> bytes;
-  for (uint32_t v : {c->Documents(), uint32_t(c->Entries.size())})
+  for (uint32_t v : {c->Documents(), uint32_t(c->Entries.Size())})
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(v >> shift));
   *out = State_->Handles.Add(std::make_unique<MemBlock>(std::move(bytes)));
   return 0;
@@ -123,14 +123,14 @@ NotesStatus Engine::CollectionRead(CollectionHandle collection, CollectionPositi
   if (position == nullptr || buffer == nullptr) return EngineErr::InvalidArgument;
   NotesStatus status = c->Ready();
   if (status != 0) return status;
-  collection::ReadRange range = collection::RangeToRead(c->Entries.size(), position->Index, skipCount, returnCount);
+  collection::ReadRange range = collection::RangeToRead(c->Entries.Size(), position->Index, skipCount, returnCount);
   uint32_t returned = 0;
   std::vector<unsigned char> bytes = collection::EncodeEntries(c->Entries, range, returnMask, &returned);
   if (range.Count > 0) {
     position->Index = range.First + range.Count - 1;
   } else {
     uint64_t past = uint64_t(position->Index) + skipCount;
-    position->Index = uint32_t(std::min<uint64_t>(past, c->Entries.size() + 1));
+    position->Index = uint32_t(std::min<uint64_t>(past, c->Entries.Size() + 1));
   }
   *buffer = 0;
   if (returned > 0) {

@@ -45,6 +45,13 @@ FILE* OpenRegularFile(const char* path, const char** reason) {
 
 }  // namespace
 
+bool RegularFileLength(const char* path, uint64_t* length) {
+  struct stat status {};
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  *length = static_cast<uint64_t>(status.st_size);
+  return true;
+}
+
 uint32_t ReadFileResource(KVResource* resource, unsigned char* buffer, uint32_t length) {
   ExecEnvironment* env = resource->Environment;
   char shown[SourceTextLimit + 1];

@@ -24,6 +24,11 @@ bool SourceFits(ExecEnvironment* env, const char* source);
 // unlocked block owned by the caller, or 0 after its message.
 MemHandle LoadApplicationResource(ExecEnvironment* env, const char* source);
 
+// The length of the file at path when it is a regular file, false when it is
+// not one or cannot be looked at (its read then says why). The file may
+// still change before it is read.
+bool RegularFileLength(const char* path, uint64_t* length);
+
 // Up to length bytes of the file (opened at the first read); 0 at the end
 // or after a logged failure, with the stream closed.
 uint32_t ReadFileResource(KVResource* resource, unsigned char* buffer, uint32_t length);
@@ -40,5 +45,7 @@ enum class WholeLoadKind { File, Url };
 constexpr uint32_t WholeLoadLimit = 64u << 20;
 
 // The whole content of a file or URL source in an unlocked block owned by
-// the caller, or 0 after its message.
+// the caller, or 0 after its message. A regular file is read in one piece
+// into a block of its length; a source of unknown length into a block
+// grown step by step as it comes in.
 MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind kind);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,14 @@ WholeLoadRule RuleOf(WholeLoadKind kind) {
   return kind == WholeLoadKind::File ? WholeLoadRule{49152, 0} : WholeLoadRule{32768, 1};
 }
 
+// The first block of a load whose length is known: room for all of it (up
+// to the byte past the limit that tells a source over it), and enough left
+// that the read which finds the end does not grow the block first.
+uint32_t CapacityForLength(uint64_t length) {
+  uint64_t taken = length < WholeLoadLimit ? length : WholeLoadLimit;
+  return static_cast<uint32_t>(taken + GrowWhenFree + 1);
+}
+
 }  // namespace
 
 MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind kind) {
@@ -31,8 +40,10 @@ MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind 
   char shown[SourceTextLimit + 1];
   MaskSourcePassword(source, shown, sizeof shown);
 
+  uint64_t length = 0;
+  const bool lengthKnown = kind == WholeLoadKind::File && RegularFileLength(FileSourcePath(source), &length);
   KVResource* resource = new KVResource(env, loader);
-  uint32_t capacity = rule.Step;
+  uint32_t capacity = lengthKnown ? std::max(rule.Step, CapacityForLength(length)) : rule.Step;
   resource->DataBlock = env->AllocateBlock(capacity, 0);
   if (resource->DataBlock == 0) {
     LogMessageF(env, 0, "KVR7008E: Unable to allocate %i bytes of memory for resource source '%s'.",

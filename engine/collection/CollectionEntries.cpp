@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/collection/SortedEntries.h"
 
 namespace collection {
 
@@ -22,20 +23,20 @@ std::string FoldCase(std::string_view text) {
   return out;
 }
 
-bool FindEntries(const std::vector<Entry>& entries, std::string_view key, uint16_t flags, uint32_t* first,
+bool FindEntries(const SortedEntries& entries, std::string_view key, uint16_t flags, uint32_t* first,
                  uint32_t* count) {
   std::string folded = FoldCase(key);
-  auto begin = std::lower_bound(entries.begin(), entries.end(), folded,
-                                [](const Entry& e, const std::string& k) { return e.Key < k; });
+  SortedEntries::Cursor at = entries.At(0);
+  size_t begin = entries.LowerBound(folded, &at);
   bool partial = (flags & FindPartial) != 0;
   auto matches = [&](const Entry& e) {
     return partial ? e.Key.compare(0, folded.size(), folded) == 0 : e.Key == folded;
   };
-  auto end = begin;
-  while (end != entries.end() && matches(*end)) ++end;
-  if (end == begin) return false;
-  *first = uint32_t(begin - entries.begin()) + 1;
-  *count = uint32_t(end - begin);
+  uint32_t found = 0;
+  for (; !at.AtEnd() && matches(*at); at.Next()) ++found;
+  if (found == 0) return false;
+  *first = uint32_t(begin) + 1;
+  *count = found;
   return true;
 }
 
@@ -49,13 +50,15 @@ ReadRange RangeToRead(size_t size, uint32_t position, uint32_t skip, uint32_t co
   return range;
 }
 
-std::vector<unsigned char> EncodeEntries(const std::vector<Entry>& entries, ReadRange range, uint32_t mask,
+std::vector<unsigned char> EncodeEntries(const SortedEntries& entries, ReadRange range, uint32_t mask,
                                          uint32_t* returned) {
   std::vector<unsigned char> out;
   std::unordered_set<NoteId> seen;
   *returned = 0;
-  for (uint32_t i = 0; i < range.Count; ++i) {
-    const Entry& e = entries[range.First - 1 + i];
+  if (range.Count == 0) return out;
+  SortedEntries::Cursor at = entries.At(range.First - 1);
+  for (uint32_t i = 0; i < range.Count; ++i, at.Next()) {
+    const Entry& e = *at;
     if (!seen.insert(e.Id).second) continue;
     if ((mask & ReadNoteId) != 0) {
       Put16(out, e.Id & 0xFFFF);

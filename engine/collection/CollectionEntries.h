@@ -34,9 +34,11 @@ struct Entry {
   std::vector<store::SummaryItem> Summary;
 };
 
+class SortedEntries;
+
 // The 1-based index of the first entry the key matches and how many follow
-// it that match; false when none does. Entries must be sorted by Key.
-bool FindEntries(const std::vector<Entry>& entries, std::string_view key, uint16_t flags, uint32_t* first,
+// it that match; false when none does.
+bool FindEntries(const SortedEntries& entries, std::string_view key, uint16_t flags, uint32_t* first,
                  uint32_t* count);
 
 // The entries a read takes: from position + skip (position 0 is before the
@@ -50,7 +52,7 @@ ReadRange RangeToRead(size_t size, uint32_t position, uint32_t skip, uint32_t co
 // The bytes of the entries of range in the layout mask selects. When an
 // entry's note already came earlier in the same read (a note found under its
 // title and an alias), it is left out; *returned counts those written.
-std::vector<unsigned char> EncodeEntries(const std::vector<Entry>& entries, ReadRange range, uint32_t mask,
+std::vector<unsigned char> EncodeEntries(const SortedEntries& entries, ReadRange range, uint32_t mask,
                                          uint32_t* returned);
 
 }  // namespace collection

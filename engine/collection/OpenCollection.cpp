@@ -1,8 +1,5 @@
 #include "engine/collection/OpenCollection.h"
 
-#include <algorithm>
-#include <unordered_set>
-
 #include "engine/collection/DesignIndex.h"
 #include "engine/collection/ViewEntries.h"
 
@@ -18,13 +15,12 @@ Entry DesignEntry(DesignRow& row) {
   return e;
 }
 
-bool Before(const Entry& a, const Entry& b) { return a.Key != b.Key ? a.Key < b.Key : a.Id < b.Id; }
-
 }  // namespace
 
-void OpenCollection::CountNotes() {
-  EntriesOfNote_.clear();
-  for (const Entry& e : Entries) ++EntriesOfNote_[e.Id];
+void OpenCollection::Keep(std::vector<Entry> entries) {
+  KeysOfNote_.clear();
+  for (const Entry& e : entries) KeysOfNote_[e.Id].push_back(e.Key);
+  Entries = SortedEntries(std::move(entries));
 }
 
 NotesStatus OpenCollection::LoadDesign() {
@@ -36,9 +32,8 @@ NotesStatus OpenCollection::LoadDesign() {
   std::vector<Entry> entries;
   entries.reserve(rows.size());
   for (DesignRow& row : rows) entries.push_back(DesignEntry(row));
-  Entries = std::move(entries);
+  Keep(std::move(entries));
   Token_ = refresh.After;
-  CountNotes();
   Loaded_ = true;
   return 0;
 }
@@ -51,12 +46,15 @@ NotesStatus OpenCollection::PatchDesign(const std::vector<NoteId>& changed) {
     if (status != 0) return status;
     for (DesignRow& row : rows) added.push_back(DesignEntry(row));
   }
-  std::unordered_set<NoteId> gone(changed.begin(), changed.end());
-  std::erase_if(Entries, [&](const Entry& e) { return gone.count(e.Id) != 0; });
-  for (NoteId id : changed) EntriesOfNote_.erase(id);
+  for (NoteId id : changed) {
+    auto keys = KeysOfNote_.find(id);
+    if (keys == KeysOfNote_.end()) continue;
+    for (const std::string& key : keys->second) Entries.Erase(key, id);
+    KeysOfNote_.erase(keys);
+  }
   for (Entry& e : added) {
-    ++EntriesOfNote_[e.Id];
-    Entries.insert(std::upper_bound(Entries.begin(), Entries.end(), e, Before), std::move(e));
+    KeysOfNote_[e.Id].push_back(e.Key);
+    Entries.Insert(std::move(e));
   }
   return 0;
 }
@@ -68,8 +66,7 @@ NotesStatus OpenCollection::Load() {
   NotesStatus status = ViewStore->ReadNote(ViewNote, &view);
   if (status == 0) status = BuildViewEntries(view, *DataStore, &entries);
   if (status != 0) return status;
-  Entries = std::move(entries);
-  CountNotes();
+  Keep(std::move(entries));
   Loaded_ = true;
   return 0;
 }

@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/HandleTable.h"
 #include "engine/collection/CollectionEntries.h"
+#include "engine/collection/SortedEntries.h"
 #include "engine/store/StoreDatabase.h"
 
 namespace collection {
@@ -27,10 +29,10 @@ class OpenCollection : public HandleObject {
   std::shared_ptr<store::Database> ViewStore;
   std::shared_ptr<store::Database> DataStore;
   NoteId ViewNote = 0;
-  std::vector<Entry> Entries;
+  SortedEntries Entries;
 
   // Distinct notes among the entries.
-  uint32_t Documents() const { return uint32_t(EntriesOfNote_.size()); }
+  uint32_t Documents() const { return uint32_t(KeysOfNote_.size()); }
   // Reads the entries unless they have been read.
   NotesStatus Ready() { return Loaded_ ? 0 : Load(); }
   // Brings the entries up to date with the files.
@@ -40,12 +42,15 @@ class OpenCollection : public HandleObject {
   // Reads the entries afresh (the design index refreshed first).
   NotesStatus Load();
   NotesStatus LoadDesign();
+  // Replaces the entries of the changed notes with their rows in the index.
   NotesStatus PatchDesign(const std::vector<NoteId>& changed);
-  void CountNotes();
+  // Takes the entries, in collection order, and notes the keys of each note.
+  void Keep(std::vector<Entry> entries);
 
   bool Loaded_ = false;
   int64_t Token_ = 0;  // the design index state the entries show
-  std::unordered_map<NoteId, uint32_t> EntriesOfNote_;
+  // The keys each note has entries under: what a patch takes out.
+  std::unordered_map<NoteId, std::vector<std::string>> KeysOfNote_;
 };
 
 }  // namespace collection

@@ -140,9 +140,10 @@ void PublishHugeManifest(HostileBed& bed) {
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
-      // The load's block cannot grow in so little room: the engine's
+      // The load's block, the file's length in one piece, cannot be had in
+      // so little room (the run itself starts in about 60 MB): the engine's
       // allocation fails, and the loader reports it as a failed call.
-      {"ManifestGrowingPastATightAddressSpaceLimit", PublishHugeManifest,
+      {"ManifestPastATightAddressSpaceLimit", PublishHugeManifest,
        {"tesseld", "Local", "m.nsf", "file://@ROOT@/site/huge.xml"},
        16,
        {"KVR5506I: Design Manager is loading the manifest (file://@ROOT@/site/huge.xml).",
@@ -150,7 +151,7 @@ const std::vector<Row>& Rows() {
         "KVR5503E: Unable to locate the DesignManifest resource in this executable.",
         "QMB0032E: Unable to load the design manifest, processing abandoned."},
        true,
-       175},
+       100},
       {"ManifestThatNeverEndsUnderAnAddressSpaceLimit", nullptr,
        {"tesseld", "Local", "m.nsf", "@HOST@/bytes/1000000000000"},
        16,

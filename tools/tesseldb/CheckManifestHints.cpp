@@ -211,14 +211,12 @@ std::string CompletenessWarning(const ManifestCheck& check) {
 
 std::vector<std::string> NameWarnings(const DesignManifest& manifest) {
   std::vector<std::string> warnings;
-  for (const auto& set : manifest.Sets) {
-    if (!set) break;
-    for (const auto& element : set->Elements) {
-      if (!element) break;
-      const char* bar = strchr(element->Name, '|');
-      if (bar == nullptr || !ElementIsLookedFor(element->Type)) continue;
-      std::string title(element->Name, static_cast<size_t>(bar - element->Name));
-      warnings.push_back("The NAME of element \"" + std::string(element->Name) +
+  for (const DesignSet& set : manifest.Sets) {
+    for (const DesignElement& element : set.Elements) {
+      const char* bar = strchr(element.Name, '|');
+      if (bar == nullptr || !ElementIsLookedFor(element.Type)) continue;
+      std::string title(element.Name, static_cast<size_t>(bar - element.Name));
+      warnings.push_back("The NAME of element \"" + std::string(element.Name) +
                          "\" holds \"|\": the run compares a NAME with the title of a design note without its "
                          "aliases, so this element is imported and then never found (KVR5561E). Give the title "
                          "alone (NAME=\"" + title + "\"); the aliases come from the DXL.");

@@ -22,27 +22,21 @@ std::string OptionsText(uint32_t options) {
 void PrintManifestSummary(const DesignManifest& manifest, const char* title) {
   int sets = 0;
   int elements = 0;
-  for (const auto& set : manifest.Sets) {
-    if (!set) break;
+  for (const DesignSet& set : manifest.Sets) {
     ++sets;
-    for (const auto& element : set->Elements) {
-      if (!element) break;
-      ++elements;
-    }
+    elements += static_cast<int>(set.Elements.size());
   }
   PrintLine("The manifest parses: \"%s\" version %s, %i sets, %i elements.", manifest.Name, manifest.Version, sets,
             elements);
   PrintLine("Database title: %s", title);
-  for (const auto& set : manifest.Sets) {
-    if (!set) break;
-    PrintLine("Set \"%s\"", set->Name);
-    for (const auto& element : set->Elements) {
-      if (!element) break;
-      const char* type = element->Type == ElementType::None ? "any" : ElementTypeName(element->Type);
-      PrintLine("  Element \"%s\": type %s (%i), UNID %s, %s", element->Name, type, static_cast<int>(element->Type),
-                element->Unid[0] != '\0' ? element->Unid : "none", OptionsText(element->Options).c_str());
-      char url[sizeof element->Url + 8];
-      MaskSourcePassword(element->Url, url, sizeof url);
+  for (const DesignSet& set : manifest.Sets) {
+    PrintLine("Set \"%s\"", set.Name);
+    for (const DesignElement& element : set.Elements) {
+      const char* type = element.Type == ElementType::None ? "any" : ElementTypeName(element.Type);
+      PrintLine("  Element \"%s\": type %s (%i), UNID %s, %s", element.Name, type, static_cast<int>(element.Type),
+                element.Unid[0] != '\0' ? element.Unid : "none", OptionsText(element.Options).c_str());
+      char url[MaxElementUrlLength + 1 + 8];
+      MaskSourcePassword(element.Url, url, sizeof url);
       PrintLine("    URL %s", url);
     }
   }

@@ -74,14 +74,14 @@ int DigestCommand(Engine& engine, int argc, char** argv) {
       code = 2;
     } else {
       KVResourceLoader loader(environment.get());
-      const std::vector<DesignElement*> elements = ManifestElements(*manager.Manifest());
+      const std::vector<const DesignElement*> elements = ManifestElements(*manager.Manifest());
       std::vector<std::string> digests;
-      for (DesignElement* element : elements) {
+      for (const DesignElement* element : elements) {
         const std::string refusal = Refusal(source.c_str(), *element);
         environment->Lines.clear();
         std::string digest;
         if (!refusal.empty() || !DownloadDigest(loader, element->Url, &digest)) {
-          char shown[sizeof element->Url];
+          char shown[MaxElementUrlLength + 1];
           MaskSourcePassword(element->Url, shown, sizeof shown);
           std::fprintf(stderr, "tesseldb: element \"%s\": %s %s\n", element->Name,
                        refusal.empty() ? "cannot be downloaded from" : refusal.c_str(), shown);

@@ -70,14 +70,10 @@ std::string WithDigest(std::string line, const std::string& digest) {
 
 }  // namespace
 
-std::vector<DesignElement*> ManifestElements(const DesignManifest& manifest) {
-  std::vector<DesignElement*> elements;
-  for (const auto& set : manifest.Sets) {
-    if (!set) break;
-    for (const auto& element : set->Elements) {
-      if (!element) break;
-      elements.push_back(element.get());
-    }
+std::vector<const DesignElement*> ManifestElements(const DesignManifest& manifest) {
+  std::vector<const DesignElement*> elements;
+  for (const DesignSet& set : manifest.Sets) {
+    for (const DesignElement& element : set.Elements) elements.push_back(&element);
   }
   return elements;
 }

@@ -10,7 +10,7 @@
 class KVResourceLoader;
 
 // The manifest's elements in the order a run applies them.
-std::vector<DesignElement*> ManifestElements(const DesignManifest& manifest);
+std::vector<const DesignElement*> ManifestElements(const DesignManifest& manifest);
 
 // The text with the SHA256 value of the n-th element set to digests[n]:
 // replaced where the element's opening line has one, added before its ">"

@@ -161,23 +161,21 @@ int PlanCommand(Engine& engine, int argc, char** argv) {
     } else {
       std::vector<PlannedElement> plan;
       int totals[5] = {};
-      for (const auto& listed : manager.Manifest()->Sets) {
-        if (!listed) break;
+      for (const DesignSet& listed : manager.Manifest()->Sets) {
         // A run applies the first set of each name.
-        DesignSet* set = manager.FindDesignSet(listed->Name);
-        for (const auto& element : set->Elements) {
-          if (!element) break;
+        DesignSet* set = manager.FindDesignSet(listed.Name);
+        for (DesignElement& element : set->Elements) {
           PlannedElement p;
           p.Set = set->Name;
-          p.Element = element.get();
+          p.Element = &element;
           environment->Lines.clear();
-          if (NamesLocalSource(source.c_str(), *element)) {
+          if (NamesLocalSource(source.c_str(), element)) {
             p.What = Action::Fail;
             p.Messages.push_back("names a local source, which a manifest loaded over HTTP may not name (KVR5539E)");
           } else if (absent) {
-            p.What = AbsentDatabaseAction(*element, &p.Messages);
+            p.What = AbsentDatabaseAction(element, &p.Messages);
           } else {
-            p.What = manager.DecideElement(element.get(), database, collection, &p.Existing);
+            p.What = manager.DecideElement(&element, database, collection, &p.Existing);
             if (p.What == Action::Fail) p.Messages = environment->Lines;
           }
           if (p.What == Action::Fail) code = 1;

@@ -82,13 +82,11 @@ Loaded Load(ManifestTestEnvironment& env, const std::string& source) {
 std::string Describe(const DesignManifest* manifest) {
   if (manifest == nullptr) return "(none)";
   std::string text = std::string(manifest->Name) + " " + manifest->Version;
-  for (const auto& set : manifest->Sets) {
-    if (!set) break;
-    text += " [" + std::string(set->Name);
-    for (const auto& element : set->Elements) {
-      if (!element) break;
-      text += " " + std::string(element->Name) + "/" + std::to_string(element->Type) + "/" +
-              std::to_string(element->Options) + "/" + element->Url;
+  for (const DesignSet& set : manifest->Sets) {
+    text += " [" + std::string(set.Name);
+    for (const DesignElement& element : set.Elements) {
+      text += " " + std::string(element.Name) + "/" + std::to_string(element.Type) + "/" +
+              std::to_string(element.Options) + "/" + element.Url;
     }
     text += "]";
   }

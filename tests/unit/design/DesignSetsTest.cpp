@@ -339,8 +339,8 @@ TEST_F(DesignSetsTest, ElementOfEveryTypeAppliedAndSigned) {
 TEST_F(DesignSetsTest, SetsAreFoundByExactName) {
   ASSERT_EQ(Bed.ParseManifest(Manifest({{"Main", {{"A", ""}}}, {"main", {{"B", ""}}}})), 1);
   ASSERT_NE(Bed.Manager->FindDesignSet("main"), nullptr);
-  EXPECT_STREQ(Bed.Manager->FindDesignSet("main")->Elements[0]->Name, "B");
-  EXPECT_STREQ(Bed.Manager->FindDesignSet("Main")->Elements[0]->Name, "A");
+  EXPECT_STREQ(Bed.Manager->FindDesignSet("main")->Elements[0].Name, "B");
+  EXPECT_STREQ(Bed.Manager->FindDesignSet("Main")->Elements[0].Name, "A");
   EXPECT_EQ(Bed.Manager->FindDesignSet("MAIN"), nullptr);
 }
 

@@ -66,7 +66,7 @@ TEST(ElementDigest, TheParserKeepsTheValueWithTheElement) {
   int result = -1;
   env.Logged([&] { result = env.Manager().ParseManifest(text.data()); });
   ASSERT_EQ(result, 1);
-  EXPECT_EQ(std::string(env.Manager().Manifest()->Sets[0]->Elements[0]->Sha256), Lower);
+  EXPECT_EQ(std::string(env.Manager().Manifest()->Sets[0].Elements[0].Sha256), Lower);
 }
 
 TEST(ElementDigest, AnElementWithoutAValueHasNone) {
@@ -75,7 +75,7 @@ TEST(ElementDigest, AnElementWithoutAValueHasNone) {
   int result = -1;
   env.Logged([&] { result = env.Manager().ParseManifest(text.data()); });
   ASSERT_EQ(result, 1);
-  EXPECT_EQ(std::string(env.Manager().Manifest()->Sets[0]->Elements[0]->Sha256), "");
+  EXPECT_EQ(std::string(env.Manager().Manifest()->Sets[0].Elements[0].Sha256), "");
 }
 
 TEST(ElementDigest, AMalformedValueIsAParseErrorOfItsLineWithAMessageOfItsOwn) {

@@ -18,10 +18,11 @@ std::string Hex(NoteId id) {
   return text;
 }
 
-DesignElement MakeElement(const char* name, int32_t type, const std::string& unid = "") {
+// The element holds the texts given, which must outlive it.
+DesignElement MakeElement(const char* name, int32_t type, const char* unid = "") {
   DesignElement element;
-  std::snprintf(element.Name, sizeof element.Name, "%s", name);
-  std::snprintf(element.Unid, sizeof element.Unid, "%s", unid.c_str());
+  element.Name = name;
+  element.Unid = unid;
   element.Type = type;
   return element;
 }
@@ -132,7 +133,7 @@ TEST_F(ElementSearchTest, UnidPicksOneOfTwoTitlesInAnyLetterCase) {
   CollectionHandle collection = Bed.OpenDesignCollection();
   Bed.Mark();
 
-  DesignElement element = MakeElement("Main", ElementType::Form, unid);
+  DesignElement element = MakeElement("Main", ElementType::Form, unid.c_str());
   NoteId found = 0;
   ASSERT_EQ(Bed.Manager->FindDesignElement(collection, &element, NoteClass::Form, Bed.Db, &found), 1);
   EXPECT_EQ(found, second);

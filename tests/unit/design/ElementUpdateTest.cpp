@@ -38,7 +38,7 @@ class ElementUpdateTest : public ::testing::Test {
                              "<DESIGNELEMENT NAME=\"" + name + "\" TYPE=\"" + type + "\"" + attributes + ">\n" +
                              url + "\n</DESIGNELEMENT>\n</DESIGNSET>\n</DESIGNMANIFEST>\n";
     EXPECT_EQ(Bed.ParseManifest(text), 1);
-    return Bed.Manager->Manifest()->Sets[0]->Elements[0].get();
+    return &Bed.Manager->Manifest()->Sets[0].Elements[0];
   }
   // The form "Main" as it was before the update, with its marker.
   NoteId ExistingMain() {

@@ -1,5 +1,9 @@
-// The element type table: names, the note class searched, and whether a type is searched for.
+// The element type table: names, the note class searched, and whether a type
+// is searched for; and the texts a manifest keeps.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "design/DesignManifest.h"
 #include "platform/NotesTypes.h"
@@ -39,6 +43,24 @@ TEST(ElementTypes, OnlyExactUpperCaseNamesAreTypes) {
   for (const char* name : {"", "form", "Form", "FORMS", "FOR", " FORM", "FORM "}) {
     EXPECT_EQ(ElementTypeFromName(name), ElementType::None) << '"' << name << '"';
   }
+}
+
+// Texts of every length up to past a block, kept in turn: each reads back
+// as given however many blocks came after it, and an empty one is "".
+TEST(ManifestTextBlocks, EveryKeptTextStaysAsGivenWhileMoreAreKept) {
+  ManifestTexts texts;
+  std::vector<std::string> given;
+  std::vector<const char*> kept;
+  for (size_t length : {size_t(0), size_t(1), size_t(59), size_t(255), size_t(64 * 1024 - 1), size_t(64 * 1024),
+                        size_t(200 * 1024)}) {
+    // Enough of the short ones to fill several blocks.
+    for (int copy = 0; copy < (length < 1024 ? 300 : 3); ++copy) {
+      given.push_back(std::string(length, static_cast<char>('a' + (copy + length) % 26)));
+      kept.push_back(texts.Keep(given.back().data(), given.back().size()));
+    }
+  }
+  for (size_t i = 0; i < given.size(); ++i) ASSERT_EQ(std::string(kept[i]), given[i]) << i;
+  EXPECT_STREQ(texts.Keep("x", 0), "");
 }
 
 }  // namespace

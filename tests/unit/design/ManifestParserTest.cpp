@@ -172,6 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                   Join(Replace(4, {"\t\x01" + ElementLineOf(259) + "\x7"}), "\n"), 1, {LoadedOneAndOne}, 8},
         ParseCase{"LineOf260Bytes", Join(Replace(4, {ElementLineOf(260)}), "\n"), 0,
                   {"KVR5527E: A Design Manifest line is longer than 259 bytes.", PermanentError}, 4},
+        // The text is scanned in windows of 64 KiB: a line may run over one,
+        // and a zero byte after a line end may come after several.
+        ParseCase{"LineOverAScanWindow", Join(Replace(4, {ElementLineOf(70000)}), "\n"), 0,
+                  {"KVR5527E: A Design Manifest line is longer than 259 bytes.", PermanentError}, 4},
+        ParseCase{"ZeroByteAfterLineEndPastScanWindows",
+                  Join(Lines(7000, "<!-- x -->"), "\n") + Join(Lines(Base.begin(), Base.begin() + 3), "\n") +
+                      std::string(1, '\0') + Join(Lines(Base.begin() + 3, Base.end()), "\n"),
+                  1, {LoadedOneAndOne}, 7008},
         ParseCase{"NameOver59", Join(Replace(3, {"<DESIGNSET NAME=\"" + std::string(60, 'N') + "\">"}), "\n"), 0,
                   {"KVR5528E: A Design Manifest line holds a NAME value longer than 59 characters.", PermanentError},
                   3},
@@ -215,29 +223,46 @@ TEST(ManifestParser, BuildsTheRecordsWithTheirValues) {
   ASSERT_NE(manifest, nullptr);
   EXPECT_STREQ(manifest->Name, "Sales App");
   EXPECT_STREQ(manifest->Version, "2.0RC1");
-  ASSERT_TRUE(manifest->Sets[0] && manifest->Sets[1]);
-  EXPECT_FALSE(manifest->Sets[2]);
+  ASSERT_EQ(manifest->Sets.size(), 2u);
 
-  const DesignSet& main = *manifest->Sets[0];
+  const DesignSet& main = manifest->Sets[0];
   EXPECT_STREQ(main.Name, "Main");
-  ASSERT_TRUE(main.Elements[0] && main.Elements[1]);
-  EXPECT_FALSE(main.Elements[2]);
-  const DesignElement& orders = *main.Elements[0];
+  ASSERT_EQ(main.Elements.size(), 2u);
+  const DesignElement& orders = main.Elements[0];
   EXPECT_STREQ(orders.Name, "Orders|Ord");
   EXPECT_EQ(orders.Type, ElementType::Form);
   EXPECT_STREQ(orders.Unid, "00112233445566778899AABBCCDDEEFF");
   EXPECT_STREQ(orders.Url, "http://example.test/orders.dxl  ");
   EXPECT_EQ(orders.Options, ElementOptionSign);
-  const DesignElement& everything = *main.Elements[1];
+  const DesignElement& everything = main.Elements[1];
   EXPECT_EQ(everything.Type, ElementType::None);
   EXPECT_STREQ(everything.Unid, "");
   EXPECT_EQ(everything.Options, ElementOptionRequireUnidMatch);
 
-  const DesignSet& extras = *manifest->Sets[1];
+  const DesignSet& extras = manifest->Sets[1];
   EXPECT_STREQ(extras.Name, "Extras");
-  ASSERT_TRUE(extras.Elements[0]);
-  EXPECT_EQ(extras.Elements[0]->Type, ElementType::DbIcon);
-  EXPECT_STREQ(extras.Elements[0]->Url, "#101");
+  ASSERT_EQ(extras.Elements.size(), 1u);
+  EXPECT_EQ(extras.Elements[0].Type, ElementType::DbIcon);
+  EXPECT_STREQ(extras.Elements[0].Url, "#101");
+}
+
+// A control byte anywhere in a line, on either side of the blocks the text
+// is scanned in, is dropped: the manifest and the lines are those without it.
+TEST(ManifestParser, ControlBytesAtAnyOffsetOfALineAreDropped) {
+  const std::string line = Base[3];
+  for (size_t offset = 0; offset <= line.size(); ++offset) {
+    for (char control : {'\x01', '\t', '\x1F'}) {
+      ManifestTestEnvironment env;
+      std::string marked = line.substr(0, offset) + control + line.substr(offset);
+      Parsed parsed = Parse(env, Join(Replace(4, {marked}), "\n"));
+      ASSERT_EQ(parsed.Result, 1) << offset;
+      EXPECT_EQ(parsed.Logged, Lines{LoadedOneAndOne}) << offset;
+      const DesignElement& element = env.Manager().Manifest()->Sets[0].Elements[0];
+      EXPECT_STREQ(element.Name, "Orders") << offset;
+      EXPECT_EQ(element.Type, ElementType::Form) << offset;
+      EXPECT_STREQ(element.Url, "http://example.test/orders.dxl") << offset;
+    }
+  }
 }
 
 TEST(ManifestParser, AnUnfinishedTextFailsRatherThanDropTheOpenElement) {
@@ -258,8 +283,8 @@ TEST(ManifestParser, WithoutALineEndAfterTheClosingTagEverySetIsKept) {
   Parsed parsed = Parse(env, Join(Base, "\r\n", false));
   ASSERT_EQ(parsed.Result, 1);
   ASSERT_NE(manager.Manifest(), nullptr);
-  ASSERT_TRUE(manager.Manifest()->Sets[0]);
-  EXPECT_TRUE(manager.Manifest()->Sets[0]->Elements[0]);
+  ASSERT_FALSE(manager.Manifest()->Sets.empty());
+  EXPECT_FALSE(manager.Manifest()->Sets[0].Elements.empty());
 }
 
 TEST(ManifestParser, ListsKeepTheFirst256AndCountEveryOneRead) {
@@ -278,12 +303,11 @@ TEST(ManifestParser, ListsKeepTheFirst256AndCountEveryOneRead) {
   ASSERT_EQ(parsed.Result, 1);
   EXPECT_EQ(parsed.Logged, Lines{"KVR5517I: The Design Manifest has been loaded with 258 sets and 514 elements."});
   const DesignManifest& manifest = *manager.Manifest();
-  ASSERT_TRUE(manifest.Sets[255]);
-  EXPECT_STREQ(manifest.Sets[255]->Name, "S256");
-  for (const auto& set : manifest.Sets) {
-    ASSERT_TRUE(set);
-    EXPECT_STRNE(set->Name, "S257");
-    EXPECT_STRNE(set->Name, "Wide");
+  ASSERT_EQ(manifest.Sets.size(), 256u);
+  EXPECT_STREQ(manifest.Sets[255].Name, "S256");
+  for (const DesignSet& set : manifest.Sets) {
+    EXPECT_STRNE(set.Name, "S257");
+    EXPECT_STRNE(set.Name, "Wide");
   }
 }
 
@@ -297,9 +321,9 @@ TEST(ManifestParser, ASetKeepsAtMost256Elements) {
   DesignManager& manager = env.Manager();
   Parsed parsed = Parse(env, text);
   ASSERT_EQ(parsed.Result, 1);
-  const DesignSet& set = *manager.Manifest()->Sets[0];
-  ASSERT_TRUE(set.Elements[255]);
-  EXPECT_STREQ(set.Elements[255]->Name, "E256");
+  const DesignSet& set = manager.Manifest()->Sets[0];
+  ASSERT_EQ(set.Elements.size(), 256u);
+  EXPECT_STREQ(set.Elements[255].Name, "E256");
   EXPECT_EQ(parsed.Logged, Lines{"KVR5517I: The Design Manifest has been loaded with 1 sets and 257 elements."});
 }
 
@@ -351,7 +375,7 @@ TEST(ManifestParser, AUrlLineShowsItsPasswordMasked) {
   ASSERT_GE(parsed.Logged.size(), 4u);
   EXPECT_EQ(parsed.Logged[3], "KVR5505T: Parsing 'https://publisher:***@example.test/orders.dxl' at state: 4.");
   // The element keeps the URL as written.
-  EXPECT_STREQ(env.Manager().Manifest()->Sets[0]->Elements[0]->Url,
+  EXPECT_STREQ(env.Manager().Manifest()->Sets[0].Elements[0].Url,
                "https://publisher:Pa55word@example.test/orders.dxl");
 }
 

@@ -19,9 +19,10 @@ std::string Hex(NoteId id) {
   return text;
 }
 
+// The element holds the name given, which must outlive it.
 DesignElement MakeElement(const char* name, int32_t type, uint32_t options = 0) {
   DesignElement element;
-  std::snprintf(element.Name, sizeof element.Name, "%s", name);
+  element.Name = name;
   element.Type = type;
   element.Options = options;
   return element;

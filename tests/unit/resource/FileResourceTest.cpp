@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ TEST_F(FileResourceTest, ATenByteFileLoadsWholeInOneRead) {
             Run.Lines());
 }
 
-TEST_F(FileResourceTest, AGreatFileGrowsTheBlockAndKeepsEveryByte) {
+TEST_F(FileResourceTest, AGreatFileIsReadInOnePieceAndKeepsEveryByte) {
   std::string content = Pattern(200000);
   std::string path = Files.Write("great.dxl", content);
   KVResourceLoader loader(Run.Env());
@@ -59,8 +60,12 @@ TEST_F(FileResourceTest, AGreatFileGrowsTheBlockAndKeepsEveryByte) {
   ASSERT_NE(0u, block);
   EXPECT_TRUE(content == BlockText(Run.Env(), block));
   Run.Env()->Notes().MemFree(block);
-  // 49152, then one growth step of 49152 at a time, then the final size.
-  EXPECT_EQ(5u, Run.Notes.Calls(NotesOp::MemRealloc));
+  // A block of the file's length and a page more, then its final size: no growth.
+  EXPECT_EQ(1u, Run.Notes.Calls(NotesOp::MemAlloc));
+  EXPECT_EQ(1u, Run.Notes.Calls(NotesOp::MemRealloc));
+  const Lines lines = Run.Lines();
+  EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
+                          "KVR7039T: Returning 200000 bytes to the buffer from response data. (20)"));
 }
 
 TEST_F(FileResourceTest, AFileThatFillsTheLastRequestEndsWithKVR7050E) {
@@ -105,7 +110,7 @@ TEST_F(FileResourceTest, AnEmptyOrMissingFileLoadsNothing) {
   EXPECT_EQ(0u, quiet.Fake.OpenBlockCount());
 }
 
-TEST_F(FileResourceTest, AFailedGrowthLosesThePartialContent) {
+TEST_F(FileResourceTest, AFailedFinalResizeLosesTheContent) {
   std::string path = Files.Write("great.dxl", Pattern(100000));
   ResourceTestEnvironment quiet(LogLevel::Normal);
   quiet.Notes.FailCall(NotesOp::MemRealloc, 1, 0x0107);
@@ -114,9 +119,8 @@ TEST_F(FileResourceTest, AFailedGrowthLosesThePartialContent) {
     EXPECT_EQ(0u, loader.Load(("file://" + path).c_str()));
   }
   EXPECT_EQ((Lines{
-                "KVR0113E: Failed to reallocate a 98304 byte memory buffer.",
+                "KVR0113E: Failed to reallocate a 100000 byte memory buffer.",
                 quiet.StatusLine(0x0107),
-                "KVR7013E: Unable to grow a memory buffer to 98304 bytes for resource source 'file://" + path + "'.",
             }),
             quiet.Lines());
   EXPECT_EQ(0u, quiet.Fake.OpenBlockCount());
