@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/PosixSystemApi.h"
+#include "platform/posix/StandardOutputLines.h"
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempDataDir.h"
@@ -26,12 +27,14 @@ int main(int argc, char** argv) {
   Engine engine;
   PosixSystemApi system;
   CurlHttpApi http(system);
+  StandardOutputLines lines;
   TestRunSettings settings;
   char program[] = "bench_manifest_load";
   char* arguments[] = {program, nullptr};
   int loaded = 0;
   {
-    auto environment = std::make_unique<ExecEnvironment>(1, arguments, &settings, Platform{&engine, &http, &system});
+    auto environment =
+        std::make_unique<ExecEnvironment>(1, arguments, &settings, Platform{&engine, &http, &system, &lines});
     auto manager = std::make_unique<DesignManager>(environment.get());
     loaded = manager->LoadManifest(source.c_str());
   }

@@ -1,6 +1,7 @@
 // Runs RunProgram in a child process, as the program would run, and gives
-// back its exit code and the lines it wrote to standard output. The child
-// ends without releasing what the run left behind, as the process would.
+// back its exit code and the lines it wrote (to its line sink, which the
+// child replaces with one that hands them back). The child ends without
+// releasing what the run left behind, as the process would.
 #pragma once
 
 #include <string>
@@ -13,5 +14,6 @@ struct ProgramRunResult {
   std::vector<std::string> Lines;
 };
 
-// arguments exclude the program's name.
+// arguments exclude the program's name; the line sink of platform is not
+// used (it may be null).
 ProgramRunResult RunProgramInChild(const std::vector<std::string>& arguments, const Platform& platform);

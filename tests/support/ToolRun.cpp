@@ -45,6 +45,14 @@ StartedProgram StartBuiltProgram(const std::string& program, const std::vector<s
   return started;
 }
 
+std::string ReadToEnd(int descriptor) {
+  std::string text;
+  char chunk[4096];
+  for (ssize_t n; (n = read(descriptor, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  close(descriptor);
+  return text;
+}
+
 std::vector<std::string> OutputLines(const std::string& text) {
   std::vector<std::string> lines;
   for (size_t start = 0; start < text.size();) {
@@ -61,10 +69,7 @@ BinaryRun RunBuiltProgram(const std::string& program, const std::vector<std::str
   BinaryRun run;
   StartedProgram started = StartBuiltProgram(program, arguments, {"NOTESDATA=" + dataDir});
   if (started.Pid < 0) return run;
-  std::string text;
-  char chunk[4096];
-  for (ssize_t n; (n = read(started.Output, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
-  close(started.Output);
+  std::string text = ReadToEnd(started.Output);
   int status = 0;
   if (waitpid(started.Pid, &status, 0) == started.Pid && WIFEXITED(status)) run.ExitCode = WEXITSTATUS(status);
   run.Lines = OutputLines(text);

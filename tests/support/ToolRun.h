@@ -21,6 +21,9 @@ StartedProgram StartBuiltProgram(const std::string& program, const std::vector<s
                                  const std::vector<std::string>& settings, bool keepStandardError = false,
                                  size_t addressSpaceBytes = 0);
 
+// Reads descriptor to its end, then closes it.
+std::string ReadToEnd(int descriptor);
+
 // The lines of a program's output, without their line ends.
 std::vector<std::string> OutputLines(const std::string& text);
 

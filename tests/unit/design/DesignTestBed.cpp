@@ -66,10 +66,9 @@ DesignTestBed::DesignTestBed(int32_t logLevel) {
   Settings.CreateDatabase = 1;
   std::snprintf(Settings.TargetDbName, sizeof Settings.TargetDbName, "%s", TargetPath);
 
-  Capture_ = std::make_unique<StdoutCapture>();
   static char program[] = "tesseld";
   static char* argv[] = {program, nullptr};
-  Env = std::make_unique<ExecEnvironment>(1, argv, &Settings, Platform{Notes.get(), &Http, &System});
+  Env = std::make_unique<ExecEnvironment>(1, argv, &Settings, Platform{Notes.get(), &Http, &System, &Written});
   Db = Env->RepositoryDatabase;
   EXPECT_NE(Db, 0u) << "the target database was not created";
   Manager = std::make_unique<DesignManager>(Env.get());
@@ -80,7 +79,6 @@ DesignTestBed::~DesignTestBed() {
   if (Db != 0 && Db != Env->RepositoryDatabase) RealEngine->DbClose(Db);
   Manager.reset();
   Env.reset();
-  Capture_.reset();
   Notes.reset();
   RealEngine.reset();
   std::error_code ignored;
@@ -88,12 +86,12 @@ DesignTestBed::~DesignTestBed() {
 }
 
 std::vector<std::string> DesignTestBed::Lines() {
-  std::vector<std::string> all = Capture_->Lines();
+  const std::vector<std::string>& all = Written.All();
   if (Mark_ >= all.size()) return {};
   return std::vector<std::string>(all.begin() + static_cast<long>(Mark_), all.end());
 }
 
-void DesignTestBed::Mark() { Mark_ = Capture_->Lines().size(); }
+void DesignTestBed::Mark() { Mark_ = Written.All().size(); }
 
 int DesignTestBed::ParseManifest(const std::string& text) {
   const int32_t level = Settings.LogLevel;
