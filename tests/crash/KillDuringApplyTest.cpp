@@ -35,7 +35,7 @@
 #include "tests/support/LargeDesign.h"
 #include "tests/support/DatabaseCheck.h"
 #include "tests/support/HttpTestServer.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +122,7 @@ std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
   }
   std::vector<std::string> arguments = {"Local", DbName, plan.Manifest};
   if (Exists(plan.DataDir + "/" + DbName)) arguments.push_back("-U");
-  BinaryRun completion = RunBuiltProgram("tesseld", arguments, plan.DataDir);
+  ProgramRunResult completion = RunBuiltProgram("tesseld", arguments, plan.DataDir);
   if (completion.ExitCode != 0 || completion.Lines.empty() || completion.Lines.back() != Completed) {
     problems.push_back("the run that completes the design ended with exit code " +
                        std::to_string(completion.ExitCode) + ":");
@@ -194,7 +194,7 @@ void PlayKills(KillDuringApplyTest& test, const std::string& Manifest, const std
   // A run left alone gives the reference design and how long a run takes.
   std::string referenceDir = test.NewDataDir("reference");
   auto start = std::chrono::steady_clock::now();
-  BinaryRun clean = RunBuiltProgram("tesseld", {"Local", DbName, Manifest}, referenceDir);
+  ProgramRunResult clean = RunBuiltProgram("tesseld", {"Local", DbName, Manifest}, referenceDir);
   auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   ASSERT_EQ(clean.ExitCode, 0);
   DesignSnapshot reference;

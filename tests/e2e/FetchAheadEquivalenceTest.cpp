@@ -21,7 +21,7 @@
 #include "tests/support/DesignSnapshot.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LargeDesign.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -185,7 +185,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
   void MakeBase(const std::string& baseUrl, const std::string& variantUrl) {
     VariantUrl = variantUrl;
     if (!GetParam().Update) return;
-    BinaryRun made = RunBuiltProgram("tesseld", {"Local", DbName, baseUrl}, Template);
+    ProgramRunResult made = RunBuiltProgram("tesseld", {"Local", DbName, baseUrl}, Template);
     ASSERT_EQ(made.ExitCode, 0);
   }
   void TearDown() override {
@@ -207,7 +207,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     std::vector<std::string> arguments = {"Local", DbName, VariantUrl};
     if (GetParam().Update) arguments.push_back("-U");
     if (!level.empty()) arguments.push_back(level);
-    BinaryRun run = RunBuiltProgram("tesseld", arguments, dir);
+    ProgramRunResult run = RunBuiltProgram("tesseld", arguments, dir);
     Outcome outcome;
     outcome.ExitCode = run.ExitCode;
     outcome.Lines = Masked(run.Lines);

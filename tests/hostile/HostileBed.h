@@ -11,14 +11,9 @@
 
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/HttpsTestCertificate.h"
+#include "tests/support/ProgramRun.h"
 
-struct BedRun {
-  int ExitCode = -1;
-  bool TimedOut = false;
-  double Seconds = 0;
-  long PeakMegabytes = 0;
-  std::vector<std::string> Lines;
-};
+using BedRun = FinishedProgram;
 
 class HostileBed {
  public:

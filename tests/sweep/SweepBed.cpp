@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/sign/ContentDigest.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -95,7 +95,7 @@ SweepBed::SweepBed() {
   }
   Template_ = Root_ + "/template";
   fs::create_directories(Template_);
-  BinaryRun init = RunBuiltProgram("tesseldb", {"init", "--user", "CN=Sweep User/O=Quorvane"}, Template_);
+  ProgramRunResult init = RunBuiltProgram("tesseldb", {"init", "--user", "CN=Sweep User/O=Quorvane"}, Template_);
   if (init.ExitCode != 0) Error_ = "tesseldb init failed";
 }
 
