@@ -36,6 +36,7 @@
 #include "tests/support/DatabaseCheck.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 namespace fs = std::filesystem;
 
@@ -136,10 +137,9 @@ std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
 class KillDuringApplyTest : public ::testing::Test {
  public:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/crash-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root = pattern;
+    Directory = std::make_unique<TempDataDir>(TempDataDir::Unmade{"template"});
+    ASSERT_FALSE(Directory->Path().empty());
+    Root = Directory->Root();
     fs::create_directories(Root + "/design");
     Manifest = WriteLargeDesign(Root + "/design", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet);
     ASSERT_NE(Manifest, "");
@@ -149,14 +149,13 @@ class KillDuringApplyTest : public ::testing::Test {
     HttpManifest = WriteLargeDesign(Root + "/web", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet,
                                     Server->Url("/files"));
     ASSERT_NE(HttpManifest, "");
-    Template = Root + "/template";
+    Template = Directory->Path();
     fs::create_directories(Template);
     ASSERT_EQ(RunBuiltProgram("tesseldb", {"init", "--user", "CN=Crash User/O=Quorvane"}, Template).ExitCode, 0);
   }
   void TearDown() override {
     Server.reset();
-    std::error_code ignored;
-    if (!Root.empty()) fs::remove_all(Root, ignored);
+    Directory.reset();
   }
 
   std::string NewDataDir(const std::string& name) {
@@ -165,6 +164,7 @@ class KillDuringApplyTest : public ::testing::Test {
     return dir;
   }
 
+  std::unique_ptr<TempDataDir> Directory;
   std::string Root, Manifest, HttpManifest, Template;
   std::unique_ptr<HttpTestServer> Server;
 };

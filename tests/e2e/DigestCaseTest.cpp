@@ -21,6 +21,7 @@
 #include "engine/sign/ContentDigest.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 namespace fs = std::filesystem;
 
@@ -304,14 +305,14 @@ void CheckPlanAgrees(const nlohmann::json& plan, const ProgramRunResult& run) {
 
 TEST_P(DigestCase_, RunsAsThePlanSays) {
   const DigestCase& c = GetParam();
-  std::string pattern = (fs::temp_directory_path() / "digest-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string root = pattern;
+  TempDataDir directory{TempDataDir::Unmade{}};
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string root = directory.Root();
   fs::create_directories(root + "/site/design");
   HttpTestServer server(root + "/site");
   ASSERT_NE(server.Port(), 0);
   PinnedDesign design(root + "/site/design", server.Url("/files/design"), c.Elements);
-  Bed bed{root + "/data", &design};
+  Bed bed{directory.Path(), &design};
   fs::create_directories(bed.Data);
   ASSERT_EQ(bed.Run({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}).ExitCode, 0);
 
@@ -357,20 +358,19 @@ TEST_P(DigestCase_, RunsAsThePlanSays) {
       EXPECT_EQ(bed.Run({"tesseldb", "verify", DbName}).ExitCode, 0);
     }
   }
-  fs::remove_all(root);
 }
 
 // tesseldb digest fills in every value, replacing one that was there, and
 // keeps every other byte; --check then names the file that changed.
 TEST(DigestCommand, WritesTheValuesThenChecksThem) {
-  std::string pattern = (fs::temp_directory_path() / "digest-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string root = pattern;
+  TempDataDir directory{TempDataDir::Unmade{}};
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string root = directory.Root();
   fs::create_directories(root + "/site/design");
   HttpTestServer server(root + "/site");
   ASSERT_NE(server.Port(), 0);
   PinnedDesign design(root + "/site/design", server.Url("/files/design"), 3);
-  Bed bed{root + "/data", &design};
+  Bed bed{directory.Path(), &design};
   fs::create_directories(bed.Data);
   ASSERT_EQ(bed.Run({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}).ExitCode, 0);
   design.SetValue(1, WrongDigest);
@@ -386,7 +386,6 @@ TEST(DigestCommand, WritesTheValuesThenChecksThem) {
   ProgramRunResult checked = bed.Run({"tesseldb", "digest", design.Url(), "--check"});
   EXPECT_EQ(checked.ExitCode, 1);
   EXPECT_EQ(checked.Lines, Lines{"Element \"F001\": SHA256 " + before + ", but its file has " + design.FileDigest(1)});
-  fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DigestCase_, ::testing::ValuesIn(Cases),

@@ -36,6 +36,7 @@
 
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 namespace {
 
@@ -210,14 +211,11 @@ class E2eCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(E2eCase, Plays) {
   const std::string folder = CasesDir() + "/" + GetParam();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/tesseld-e2e-XXXXXX";
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back(0);
-  ASSERT_NE(mkdtemp(temp.data()), nullptr);
-  const std::string data = std::string(temp.data()) + "/notesdata";
+  TempDataDir directory{TempDataDir::Unmade{"notesdata"}};
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string data = directory.Path();
 
-  const std::string site = std::string(temp.data()) + "/site";
+  const std::string site = directory.Root() + "/site";
   mkdir(site.c_str(), 0755);
   HttpTestServer server(site);
   ASSERT_NE(server.Port(), 0) << "the test server did not start";
@@ -267,7 +265,7 @@ TEST_P(E2eCase, Plays) {
           << "present: " << line;
     }
   }
-  std::string remove = std::string("rm -rf '") + temp.data() + "'";
+  std::string remove = "rm -rf '" + directory.Root() + "'";
   EXPECT_EQ(std::system(remove.c_str()), 0);
 }
 

@@ -22,6 +22,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LargeDesign.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 namespace fs = std::filesystem;
 
@@ -106,10 +107,9 @@ std::vector<std::string> Masked(const std::vector<std::string>& lines) {
 class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/equal-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root = pattern;
+    Directory = std::make_unique<TempDataDir>(TempDataDir::Unmade{"template"});
+    ASSERT_FALSE(Directory->Path().empty());
+    Root = Directory->Root();
     fs::create_directories(Root + "/web");
     Server = std::make_unique<HttpTestServer>(Root + "/web");
     ASSERT_NE(Server->Port(), 0);
@@ -163,7 +163,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
   }
 
   void MakeTemplate() {
-    Template = Root + "/template";
+    Template = Directory->Path();
     fs::create_directories(Template);
     ASSERT_EQ(RunBuiltProgram("tesseldb", {"init", "--user", "CN=Equal User/O=Quorvane"}, Template).ExitCode, 0);
     std::ofstream(Template + "/notes.ini", std::ios::app) << "FetchAheadBodyKB=64\n";
@@ -190,8 +190,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
   }
   void TearDown() override {
     Server.reset();
-    std::error_code ignored;
-    if (!Root.empty()) fs::remove_all(Root, ignored);
+    Directory.reset();
   }
 
   struct Outcome {
@@ -216,6 +215,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     return outcome;
   }
 
+  std::unique_ptr<TempDataDir> Directory;
   std::string Root, Template, VariantUrl;
   std::unique_ptr<HttpTestServer> Server;
 

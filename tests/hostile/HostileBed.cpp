@@ -19,11 +19,10 @@ void ReplaceAll(std::string& text, const std::string& key, const std::string& va
 
 }  // namespace
 
-HostileBed::HostileBed() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tesseld-hostile-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return;
-  Root_ = pattern;
-  Data_ = Root_ + "/notesdata";
+HostileBed::HostileBed() : Directory_(TempDataDir::Unmade{"notesdata"}) {
+  if (Directory_.Path().empty()) return;
+  Root_ = Directory_.Root();
+  Data_ = Directory_.Path();
   Site_ = Root_ + "/site";
   if (mkdir(Site_.c_str(), 0755) != 0) return;
   Server_ = std::make_unique<HttpTestServer>(Site_);
@@ -35,8 +34,6 @@ HostileBed::HostileBed() {
 HostileBed::~HostileBed() {
   TlsServer_.reset();
   Server_.reset();
-  std::error_code ignored;
-  if (!Root_.empty()) std::filesystem::remove_all(Root_, ignored);
 }
 
 std::string HostileBed::TlsBase() {

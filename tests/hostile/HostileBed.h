@@ -12,6 +12,7 @@
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/HttpsTestCertificate.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 using BedRun = FinishedProgram;
 
@@ -53,6 +54,7 @@ class HostileBed {
 
  private:
   bool Ready_ = false;
+  TempDataDir Directory_;  // removed last, after the servers that publish from it
   std::string Root_;
   std::string Data_;
   std::string Site_;

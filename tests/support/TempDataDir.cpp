@@ -13,7 +13,7 @@ TempDataDir::TempDataDir(const std::vector<std::string>& notesIni) {
   }
 }
 
-TempDataDir::TempDataDir(Unmade) { Make("data"); }
+TempDataDir::TempDataDir(Unmade unmade) { Make(unmade.Name); }
 
 void TempDataDir::Make(const std::string& dataName) {
   const char* saved = std::getenv("NOTESDATA");

@@ -10,11 +10,13 @@ class TempDataDir {
  public:
   // The data directory is made, with a notes.ini of the given lines.
   explicit TempDataDir(const std::vector<std::string>& notesIni = {"UserName=CN=Test User/O=Example"});
-  // The data directory, "data" in a directory of the test's own, is not
-  // made: the engine that starts on it makes it, and the test may make what
-  // it needs beside it (other servers' directories, sites).
-  struct Unmade {};
-  explicit TempDataDir(Unmade);
+  // The data directory, name in a directory of the test's own, is not made:
+  // what starts on it makes it, and the test may make what it needs beside
+  // it (other data directories, servers' directories, sites).
+  struct Unmade {
+    const char* Name = "data";
+  };
+  explicit TempDataDir(Unmade unmade);
   ~TempDataDir();
   TempDataDir(const TempDataDir&) = delete;
   TempDataDir& operator=(const TempDataDir&) = delete;

@@ -1,11 +1,9 @@
 #include "tests/unit/design/DesignTestBed.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "engine/sign/UserKey.h"
@@ -15,12 +13,6 @@ namespace {
 
 constexpr char TargetPath[] = "target.nsf";
 constexpr char TestUser[] = "CN=Design Tester/O=Acme";
-
-std::string MakeDataDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "design-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  return made != nullptr ? std::string(made) : std::string();
-}
 
 }  // namespace
 
@@ -52,13 +44,8 @@ NotesStatus ObservingNotesApi::DXLGetImporterProperty(ImporterHandle importer, u
   return 0;
 }
 
-DesignTestBed::DesignTestBed(int32_t logLevel) {
-  DataDir = MakeDataDir();
-  setenv("NOTESDATA", DataDir.c_str(), 1);
-  {
-    std::ofstream ini(DataDir + "/notes.ini");
-    ini << "UserName=" << TestUser << "\n";
-  }
+DesignTestBed::DesignTestBed(int32_t logLevel)
+    : Directory({std::string("UserName=") + TestUser}), DataDir(Directory.Path()) {
   EXPECT_EQ(CreateUserKeyPair(DataDir, TestUser), 0);
   RealEngine = std::make_unique<Engine>();
   Notes = std::make_unique<ObservingNotesApi>(RealEngine.get());
@@ -81,8 +68,6 @@ DesignTestBed::~DesignTestBed() {
   Env.reset();
   Notes.reset();
   RealEngine.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(DataDir, ignored);
 }
 
 std::vector<std::string> DesignTestBed::Lines() {

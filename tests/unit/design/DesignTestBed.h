@@ -18,6 +18,7 @@
 #include "tests/support/FaultInjectingHttpApi.h"
 #include "tests/support/FaultInjectingNotesApi.h"
 #include "tests/support/KeptLines.h"
+#include "tests/support/TempDataDir.h"
 
 // The fault wrapper that also keeps the flags of every note and collection
 // open, and can stand in a result log for the DXL importer's own.
@@ -101,6 +102,7 @@ class DesignTestBed {
   };
   std::vector<NoteSummary> ListNotes(uint16_t noteClass = NoteClass::All);
 
+  TempDataDir Directory;
   std::string DataDir;
   std::unique_ptr<Engine> RealEngine;
   std::unique_ptr<ObservingNotesApi> Notes;
