@@ -35,6 +35,8 @@ ProgramRunResult RunProgramInChild(const std::vector<std::string>& arguments, co
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return result;
   std::fflush(stdout);
+  StartedProgram started;
+  started.Started = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
@@ -44,7 +46,6 @@ ProgramRunResult RunProgramInChild(const std::vector<std::string>& arguments, co
     _exit(RunProgram(static_cast<int>(words.size()), argv.data(), withLines));
   }
   close(fds[1]);
-  StartedProgram started;
   started.Pid = child;
   started.Output = fds[0];
   if (child < 0) {
