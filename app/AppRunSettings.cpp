@@ -9,9 +9,6 @@
 
 namespace {
 
-// The lines of the command line's messages, which quote its arguments.
-void PrintLine(LineSink& lines, const char* text) { lines.WriteLine(VisibleText(text).c_str()); }
-
 void CopyArgument(char* out, size_t size, const char* argument) {
   std::snprintf(out, size, "%s", argument);
 }
@@ -59,12 +56,12 @@ int AppRunSettings::ParseCommandLine(int argc, char** argv) {
     if (std::strlen(argv[i]) > static_cast<size_t>(MaxArgumentLength)) {
       std::snprintf(message, sizeof message, "QMB0041E: Argument %i is longer than %i characters.", i,
                     MaxArgumentLength);
-      PrintLine(Lines_, message);
+      PrintLine(message);
       return 0;
     }
   }
   if (argc < 4) {
-    PrintLine(Lines_, "QMB0050E: Control database name is missing.");
+    PrintLine("QMB0050E: Control database name is missing.");
     ShowUsage();
     return 0;
   }
@@ -72,13 +69,13 @@ int AppRunSettings::ParseCommandLine(int argc, char** argv) {
   CopyArgument(TargetDbName, sizeof TargetDbName, argv[2]);
   CopyArgument(ManifestURL, sizeof ManifestURL, argv[3]);
   if (TargetServer[0] == '-' || TargetDbName[0] == '-' || ManifestURL[0] == '-') {
-    PrintLine(Lines_, "QMB0050E: Control database name is missing.");
+    PrintLine("QMB0050E: Control database name is missing.");
     ShowUsage();
     return 0;
   }
   // Without a name the target would be the data directory itself.
   if (TargetDbName[0] == '\0') {
-    PrintLine(Lines_, "QMB0042E: The target database name is empty.");
+    PrintLine("QMB0042E: The target database name is empty.");
     return 0;
   }
   for (int i = 4; i < argc; ++i) {
@@ -93,7 +90,7 @@ int AppRunSettings::ParseCommandLine(int argc, char** argv) {
       ApplySwitch(argument);
     } else if (argument[0] != '=') {
       std::snprintf(message, sizeof message, "QMB0051E: Inavlid parameter '%s' has been ignored.", argument);
-      PrintLine(Lines_, message);
+      PrintLine(message);
     }
   }
   return 1;
@@ -135,26 +132,26 @@ void AppRunSettings::ApplySwitch(const char* argument) {
   }
   char message[512];
   std::snprintf(message, sizeof message, "QMB0052E: Inavlid switch '%s' has been ignored.", argument);
-  PrintLine(Lines_, message);
+  PrintLine(message);
 }
 
 void AppRunSettings::ShowUsage() {
-  PrintLine(Lines_, "Usage:");
-  PrintLine(Lines_, "Tesseld TargetServer TargetDbName ManifestURL [-V|T|D][-U]");
-  PrintLine(Lines_, "  TargetServer - Name of the server on which to create the database | 'Local'.");
-  PrintLine(Lines_, "  TargetDbName - Name database to create (relative to the notes data directory).");
-  PrintLine(Lines_, "  ManifestURL - URL of the Design Manifest for this database.");
-  PrintLine(Lines_, "  [-V]|[-T]|[-D] - Optional switch - Set logging level to Verbose, Trace or Debug.");
-  PrintLine(Lines_, "  [-U] - Optional switch Update the design of an existing database.");
-  PrintLine(Lines_, "  [-S] - Optional switch Sign the ndesign elements.");
-  PrintLine(Lines_, "  [-Z:nnn] - Optional switch set traps in the mainline code.");
+  PrintLine("Usage:");
+  PrintLine("Tesseld TargetServer TargetDbName ManifestURL [-V|T|D][-U]");
+  PrintLine("  TargetServer - Name of the server on which to create the database | 'Local'.");
+  PrintLine("  TargetDbName - Name database to create (relative to the notes data directory).");
+  PrintLine("  ManifestURL - URL of the Design Manifest for this database.");
+  PrintLine("  [-V]|[-T]|[-D] - Optional switch - Set logging level to Verbose, Trace or Debug.");
+  PrintLine("  [-U] - Optional switch Update the design of an existing database.");
+  PrintLine("  [-S] - Optional switch Sign the ndesign elements.");
+  PrintLine("  [-Z:nnn] - Optional switch set traps in the mainline code.");
 }
 
 void AppRunSettings::ReportSettings() {
   char message[512];
   std::snprintf(message, sizeof message, "QMB0053I: Logging level is set to %s.", LevelName(LogLevel));
-  PrintLine(Lines_, message);
-  if (UpdateDesign) {
-    PrintLine(Lines_, "QMB0054I: This run will attempt to update the design of an existing database.");
-  }
+  PrintLine(message);
+  if (UpdateDesign) PrintLine("QMB0054I: This run will attempt to update the design of an existing database.");
 }
+
+void AppRunSettings::PrintLine(const char* text) { Lines_.WriteLine(VisibleText(text).c_str()); }

@@ -28,6 +28,8 @@ class AppRunSettings final : public RunSettings {
 
  private:
   void ApplySwitch(const char* argument);
+  // The lines of the command line's messages, which quote its arguments.
+  void PrintLine(const char* text);
 
   LineSink& Lines_;
 };
