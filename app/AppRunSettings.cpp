@@ -4,16 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/LineSink.h"
 #include "platform/VisibleText.h"
 
 namespace {
-
-// The lines of the command line's messages, which quote its arguments.
-void PrintLine(const char* text) {
-  std::fputs(VisibleText(text).c_str(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 void CopyArgument(char* out, size_t size, const char* argument) {
   std::snprintf(out, size, "%s", argument);
@@ -30,7 +24,7 @@ const char* LevelName(int32_t level) {
 
 }  // namespace
 
-AppRunSettings::AppRunSettings(int argc, char** argv) {
+AppRunSettings::AppRunSettings(int argc, char** argv, LineSink& lines) : Lines_(lines) {
   if (SetDefaults() != 0) Valid = ParseCommandLine(argc, argv);
   if (Valid && LogLevel > LogLevel::Normal) ReportSettings();
 }
@@ -159,3 +153,5 @@ void AppRunSettings::ReportSettings() {
   PrintLine(message);
   if (UpdateDesign) PrintLine("QMB0054I: This run will attempt to update the design of an existing database.");
 }
+
+void AppRunSettings::PrintLine(const char* text) { Lines_.WriteLine(VisibleText(text).c_str()); }

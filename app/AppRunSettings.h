@@ -1,18 +1,21 @@
 // The run settings of this program: the command-line grammar, the usage text
-// and the defaults. Every line it prints goes straight to standard output.
+// and the defaults. Every line it prints goes to the line sink it is given.
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/RunSettings.h"
 
+class LineSink;
+
 // Longest text a command-line argument may have.
 constexpr int MaxArgumentLength = 255;
 
 class AppRunSettings final : public RunSettings {
  public:
-  // SetDefaults, then ParseCommandLine into Valid, then ReportSettings above Normal.
-  AppRunSettings(int argc, char** argv);
+  // SetDefaults, then ParseCommandLine into Valid, then ReportSettings above
+  // Normal; the lines go to lines, which must outlive the settings.
+  AppRunSettings(int argc, char** argv, LineSink& lines);
 
   char ManifestURL[256] = {};
   int32_t TrapMask = 0;
@@ -25,4 +28,8 @@ class AppRunSettings final : public RunSettings {
 
  private:
   void ApplySwitch(const char* argument);
+  // The lines of the command line's messages, which quote its arguments.
+  void PrintLine(const char* text);
+
+  LineSink& Lines_;
 };

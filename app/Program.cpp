@@ -5,6 +5,7 @@
 
 #include "app/AppRunSettings.h"
 #include "app/DesignPhase.h"
+#include "platform/LineSink.h"
 #include "runtime/ExecEnvironment.h"
 
 namespace {
@@ -13,16 +14,10 @@ constexpr const char* ProductName = "Quorvane";
 constexpr const char* ProgramName = "Tesseld";
 constexpr const char* VersionText = "2.1.0 Build 59";
 
-void PrintLine(const char* text) {
-  std::fputs(text, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-void PrintBanner(const char* ending) {
+void PrintBanner(LineSink& lines, const char* ending) {
   char line[512];
   std::snprintf(line, sizeof line, "%s (%s) Version: %s %s", ProductName, ProgramName, VersionText, ending);
-  PrintLine(line);
+  lines.WriteLine(line);
 }
 
 // A runtime environment that did not initialise is neither shut down nor
@@ -42,11 +37,12 @@ void CloseDown(ExecEnvironment* environment, AppRunSettings* settings) {
 }  // namespace
 
 int RunProgram(int argc, char** argv, const Platform& platform) {
-  PrintBanner("is starting.");
+  LineSink& lines = *platform.Lines;
+  PrintBanner(lines, "is starting.");
 
-  AppRunSettings* settings = new (std::nothrow) AppRunSettings(argc, argv);
+  AppRunSettings* settings = new (std::nothrow) AppRunSettings(argc, argv, lines);
   if (settings == nullptr) {
-    PrintLine("QMB0043S: Insufficient memory to start program execution.");
+    lines.WriteLine("QMB0043S: Insufficient memory to start program execution.");
     return ExitCode::Failure;
   }
   // Deleting the settings writes nothing, so even the paths that end the run
@@ -57,19 +53,19 @@ int RunProgram(int argc, char** argv, const Platform& platform) {
   }
   if (!settings->Valid) {
     delete settings;
-    PrintLine("QMB0030S: Unable to start program execution.");
+    lines.WriteLine("QMB0030S: Unable to start program execution.");
     return ExitCode::Failure;
   }
 
   ExecEnvironment* environment = new (std::nothrow) ExecEnvironment(argc, argv, settings, platform);
   if (environment == nullptr) {
     delete settings;
-    PrintLine("QMB0043S: Insufficient memory to start program execution.");
+    lines.WriteLine("QMB0043S: Insufficient memory to start program execution.");
     return ExitCode::Failure;
   }
   if (!environment->Initialised) {
     LeaveUntilProcessEnds(environment);
-    PrintLine("QMB0030S: Unable to start program execution.");
+    lines.WriteLine("QMB0030S: Unable to start program execution.");
     return ExitCode::Failure;
   }
 
@@ -77,6 +73,6 @@ int RunProgram(int argc, char** argv, const Platform& platform) {
   CloseDown(environment, settings);
   if (exitCode == ExitCode::Failure) return exitCode;
 
-  PrintBanner("has completed normally.");
+  PrintBanner(lines, "has completed normally.");
   return exitCode;
 }

@@ -10,4 +10,6 @@ constexpr int DesignIncomplete = 8;
 constexpr int Failure = 16;
 }  // namespace ExitCode
 
+// Runs the program on platform, writing its lines to platform.Lines; the
+// exit code.
 int RunProgram(int argc, char** argv, const Platform& platform);

@@ -7,6 +7,7 @@
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/NoThrowPlatform.h"
 #include "platform/posix/PosixSystemApi.h"
+#include "platform/posix/StandardOutputLines.h"
 
 int main(int argc, char** argv) {
   // The lines are written on a best effort: a reader that has gone (a pipe
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   Engine engine;
   PosixSystemApi system;
   CurlHttpApi http(system);
-  NoThrowPlatform guarded(Platform{&engine, &http, &system});
+  StandardOutputLines lines;
+  NoThrowPlatform guarded(Platform{&engine, &http, &system, &lines});
   return RunProgram(argc, argv, guarded.Interfaces());
 }

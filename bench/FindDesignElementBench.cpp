@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/PosixSystemApi.h"
+#include "platform/posix/StandardOutputLines.h"
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempDataDir.h"
@@ -34,7 +35,7 @@ class SearchBed {
   explicit SearchBed(int64_t notes) {
     static char program[] = "bench";
     static char* arguments[] = {program, nullptr};
-    Environment = std::make_unique<ExecEnvironment>(1, arguments, &Settings, Platform{&Notes, &Http, &System});
+    Environment = std::make_unique<ExecEnvironment>(1, arguments, &Settings, Platform{&Notes, &Http, &System, &Lines});
     Manager = std::make_unique<DesignManager>(Environment.get());
     DbHandle db = Environment->RepositoryDatabase;
     Notes.TransactionBegin(db);
@@ -61,6 +62,7 @@ class SearchBed {
   Engine Notes;
   PosixSystemApi System;
   CurlHttpApi Http{System};
+  StandardOutputLines Lines;
   TestRunSettings Settings;
   std::unique_ptr<ExecEnvironment> Environment;
   std::unique_ptr<DesignManager> Manager;

@@ -17,6 +17,7 @@
 #include "design/DesignManager.h"
 #include "engine/Engine.h"
 #include "platform/posix/PosixSystemApi.h"
+#include "platform/posix/StandardOutputLines.h"
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/TempDataDir.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
   TempDataDir dataDir;
   Engine engine;
   PosixSystemApi system;
+  StandardOutputLines lines;
   TestRunSettings settings;
   settings.CreateDatabase = 0;
   settings.TargetDbName[0] = '\0';
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
   char* arguments[] = {program, nullptr};
   int loaded = 0;
   {
-    auto environment = std::make_unique<ExecEnvironment>(1, arguments, &settings, Platform{&engine, nullptr, &system});
+    auto environment = std::make_unique<ExecEnvironment>(1, arguments, &settings, Platform{&engine, nullptr, &system, &lines});
     auto manager = std::make_unique<DesignManager>(environment.get());
     loaded = manager->LoadManifest(source.c_str());
   }

@@ -11,6 +11,7 @@
 
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/PosixSystemApi.h"
+#include "platform/posix/StandardOutputLines.h"
 #include "resource/KVResource.h"
 #include "resource/KVResourceLoader.h"
 #include "runtime/ExecEnvironment.h"
@@ -39,9 +40,10 @@ void OnDemandReadOfAGreatBody(benchmark::State& state) {
   FakeNotesApi notes;
   PosixSystemApi system;
   CurlHttpApi http(system);
+  StandardOutputLines lines;
   char program[] = "bench";
   char* argv[] = {program, nullptr};
-  auto environment = std::make_unique<ExecEnvironment>(1, argv, &settings, Platform{&notes, &http, &system});
+  auto environment = std::make_unique<ExecEnvironment>(1, argv, &settings, Platform{&notes, &http, &system, &lines});
   std::string url = server.Url("/bytes/" + std::to_string(BodyBytes));
   std::vector<unsigned char> buffer(BufferBytes);
   uint64_t total = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/LineSink.h"
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 
@@ -23,11 +24,10 @@ class FuzzEnvironment {
   TestRunSettings Settings;
   FakeNotesApi Notes;
   FakeSystemApi System;
+  // The program logs every line, and a fuzz run needs none of them
+  // (libFuzzer reports on standard error).
+  DroppedLines Lines;
 
  private:
   std::unique_ptr<ExecEnvironment> Environment_;
 };
-
-// Sends standard output to /dev/null: the program logs every line there,
-// and a fuzz run needs none of them (libFuzzer reports on standard error).
-void SilenceStandardOutput();

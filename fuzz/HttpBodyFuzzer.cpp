@@ -46,7 +46,6 @@ bool Matches(const std::vector<unsigned char>& got, const uint8_t* body, size_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SilenceStandardOutput();
   Target();
   return 0;
 }

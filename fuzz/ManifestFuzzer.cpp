@@ -18,7 +18,6 @@ DesignManager& Manager() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SilenceStandardOutput();
   Manager();
   return 0;
 }

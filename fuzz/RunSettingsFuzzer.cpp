@@ -6,12 +6,7 @@
 #include <vector>
 
 #include "app/AppRunSettings.h"
-#include "fuzz/FuzzEnvironment.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SilenceStandardOutput();
-  return 0;
-}
+#include "platform/LineSink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> words{"tesseld"};
@@ -28,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  AppRunSettings settings(static_cast<int>(words.size()), argv.data());
+  DroppedLines lines;
+  AppRunSettings settings(static_cast<int>(words.size()), argv.data(), lines);
   // Whatever the arguments, the settings hold terminated texts.
   if (settings.TargetServer[sizeof settings.TargetServer - 1] != '\0' ||
       settings.TargetDbName[sizeof settings.TargetDbName - 1] != '\0' ||

@@ -65,6 +65,7 @@ class ExecEnvironment {
   NotesApi& Notes() const { return *Platform_.Notes; }
   HttpApi& Http() const { return *Platform_.Http; }
   SystemApi& System() const { return *Platform_.System; }
+  LineSink& Lines() const { return *Platform_.Lines; }
 
  private:
   // Opens or creates the target database (between KVR0067T and KVR0068T).

@@ -1,11 +1,12 @@
-// Message lines: to standard output, or to the server console while the
-// runtime runs with a server's identity.
+// Message lines: to the platform's lines, or to the server console while
+// the runtime runs with a server's identity.
 #include "runtime/Logging.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/LineSink.h"
 #include "platform/NotesApi.h"
 #include "platform/VisibleText.h"
 #include "runtime/ExecEnvironment.h"
@@ -46,9 +47,7 @@ int ExecEnvironment::LogMessage(char* text, const TimeDate*, int32_t) {
   if (ServerIdentity && NotesStarted) {
     Notes().ConsoleLine(text, 0);
   } else {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    Lines().WriteLine(text);
   }
   return 1;
 }

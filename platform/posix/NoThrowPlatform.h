@@ -52,13 +52,16 @@ class NoThrowSystemApi final : public SystemApi {
   SystemApi& Inner_;
 };
 
-// The three wrapped, for a program that runs on platform.
+// The three wrapped, for a program that runs on platform; its lines go
+// where platform's go (a line sink reports no failure).
 struct NoThrowPlatform {
   explicit NoThrowPlatform(const Platform& platform)
-      : Notes(*platform.Notes), Http(*platform.Http, *platform.System), System(*platform.System) {}
-  Platform Interfaces() { return Platform{&Notes, &Http, &System}; }
+      : Notes(*platform.Notes), Http(*platform.Http, *platform.System), System(*platform.System),
+        Lines(platform.Lines) {}
+  Platform Interfaces() { return Platform{&Notes, &Http, &System, Lines}; }
 
   NoThrowNotesApi Notes;
   NoThrowHttpApi Http;
   NoThrowSystemApi System;
+  LineSink* Lines;
 };

@@ -35,7 +35,8 @@
 #include "tests/support/LargeDesign.h"
 #include "tests/support/DatabaseCheck.h"
 #include "tests/support/HttpTestServer.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 namespace fs = std::filesystem;
 
@@ -122,7 +123,7 @@ std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
   }
   std::vector<std::string> arguments = {"Local", DbName, plan.Manifest};
   if (Exists(plan.DataDir + "/" + DbName)) arguments.push_back("-U");
-  BinaryRun completion = RunBuiltProgram("tesseld", arguments, plan.DataDir);
+  ProgramRunResult completion = RunBuiltProgram("tesseld", arguments, plan.DataDir);
   if (completion.ExitCode != 0 || completion.Lines.empty() || completion.Lines.back() != Completed) {
     problems.push_back("the run that completes the design ended with exit code " +
                        std::to_string(completion.ExitCode) + ":");
@@ -136,10 +137,9 @@ std::vector<std::string> RunChain(const ChainPlan& plan, unsigned* killed) {
 class KillDuringApplyTest : public ::testing::Test {
  public:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/crash-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root = pattern;
+    Directory = std::make_unique<TempDataDir>(TempDataDir::Unmade{"template"});
+    ASSERT_FALSE(Directory->Path().empty());
+    Root = Directory->Root();
     fs::create_directories(Root + "/design");
     Manifest = WriteLargeDesign(Root + "/design", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet);
     ASSERT_NE(Manifest, "");
@@ -149,14 +149,13 @@ class KillDuringApplyTest : public ::testing::Test {
     HttpManifest = WriteLargeDesign(Root + "/web", EnvNumber("TESSELD_CRASH_ELEMENTS", 300), ElementsPerSet,
                                     Server->Url("/files"));
     ASSERT_NE(HttpManifest, "");
-    Template = Root + "/template";
+    Template = Directory->Path();
     fs::create_directories(Template);
     ASSERT_EQ(RunBuiltProgram("tesseldb", {"init", "--user", "CN=Crash User/O=Quorvane"}, Template).ExitCode, 0);
   }
   void TearDown() override {
     Server.reset();
-    std::error_code ignored;
-    if (!Root.empty()) fs::remove_all(Root, ignored);
+    Directory.reset();
   }
 
   std::string NewDataDir(const std::string& name) {
@@ -165,6 +164,7 @@ class KillDuringApplyTest : public ::testing::Test {
     return dir;
   }
 
+  std::unique_ptr<TempDataDir> Directory;
   std::string Root, Manifest, HttpManifest, Template;
   std::unique_ptr<HttpTestServer> Server;
 };
@@ -194,7 +194,7 @@ void PlayKills(KillDuringApplyTest& test, const std::string& Manifest, const std
   // A run left alone gives the reference design and how long a run takes.
   std::string referenceDir = test.NewDataDir("reference");
   auto start = std::chrono::steady_clock::now();
-  BinaryRun clean = RunBuiltProgram("tesseld", {"Local", DbName, Manifest}, referenceDir);
+  ProgramRunResult clean = RunBuiltProgram("tesseld", {"Local", DbName, Manifest}, referenceDir);
   auto runTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   ASSERT_EQ(clean.ExitCode, 0);
   DesignSnapshot reference;

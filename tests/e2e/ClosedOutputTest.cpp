@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TempDataDir.h"
-#include "tests/support/ToolRun.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ TEST(ClosedOutputTest, ARunWhoseReaderHasGoneStillBuildsTheWholeDatabase) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(0, WEXITSTATUS(status));
 
-  BinaryRun info = RunBuiltProgram("tesseldb", {"info", "pipe.nsf"}, data.Path());
+  ProgramRunResult info = RunBuiltProgram("tesseldb", {"info", "pipe.nsf"}, data.Path());
   EXPECT_TRUE(Holds(info.Lines, "Title: New Pipe v1.0 Database")) << "the title was not set";
-  BinaryRun notes = RunBuiltProgram("tesseldb", {"notes", "pipe.nsf"}, data.Path());
+  ProgramRunResult notes = RunBuiltProgram("tesseldb", {"notes", "pipe.nsf"}, data.Path());
   EXPECT_TRUE(Holds(notes.Lines, "Order")) << "the form was not imported";
 }
 

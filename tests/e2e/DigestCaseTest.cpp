@@ -20,7 +20,8 @@
 #include "engine/Engine.h"
 #include "engine/sign/ContentDigest.h"
 #include "tests/support/HttpTestServer.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +107,7 @@ class PinnedDesign {
 struct Bed {
   std::string Data;
   PinnedDesign* Design;
-  BinaryRun Run(const Lines& arguments) const {
+  ProgramRunResult Run(const Lines& arguments) const {
     return RunBuiltProgram(arguments[0], {arguments.begin() + 1, arguments.end()}, Data);
   }
   Lines Notes() const { return Run({"tesseldb", "notes", DbName}).Lines; }
@@ -270,7 +271,7 @@ class DigestCase_ : public ::testing::TestWithParam<DigestCase> {};
 
 // What the run did to each element, from its lines: kept, skipped, imported,
 // and the element it stopped at.
-std::map<std::string, std::string> RunActions(const BinaryRun& run) {
+std::map<std::string, std::string> RunActions(const ProgramRunResult& run) {
   std::map<std::string, std::string> done;
   for (const std::string& line : run.Lines) {
     auto quoted = [&](const char* prefix) -> std::string {
@@ -285,7 +286,7 @@ std::map<std::string, std::string> RunActions(const BinaryRun& run) {
   return done;
 }
 
-void CheckPlanAgrees(const nlohmann::json& plan, const BinaryRun& run) {
+void CheckPlanAgrees(const nlohmann::json& plan, const ProgramRunResult& run) {
   const std::map<std::string, std::string> done = RunActions(run);
   for (const auto& element : plan["elements"]) {
     const std::string name = element["name"];
@@ -304,14 +305,14 @@ void CheckPlanAgrees(const nlohmann::json& plan, const BinaryRun& run) {
 
 TEST_P(DigestCase_, RunsAsThePlanSays) {
   const DigestCase& c = GetParam();
-  std::string pattern = (fs::temp_directory_path() / "digest-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string root = pattern;
+  TempDataDir directory{TempDataDir::Unmade{}};
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string root = directory.Root();
   fs::create_directories(root + "/site/design");
   HttpTestServer server(root + "/site");
   ASSERT_NE(server.Port(), 0);
   PinnedDesign design(root + "/site/design", server.Url("/files/design"), c.Elements);
-  Bed bed{root + "/data", &design};
+  Bed bed{directory.Path(), &design};
   fs::create_directories(bed.Data);
   ASSERT_EQ(bed.Run({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}).ExitCode, 0);
 
@@ -324,12 +325,12 @@ TEST_P(DigestCase_, RunsAsThePlanSays) {
     Lines plan = {"tesseldb", "plan", DbName, design.Url(), "--json"};
     if (update) plan.push_back("--update");
     if (sign) plan.push_back("--sign");
-    BinaryRun planned = bed.Run(plan);
+    ProgramRunResult planned = bed.Run(plan);
     const Lines before = bed.Notes();
 
     Lines arguments = {"tesseld", "Local", DbName, design.Url(), "-V"};
     arguments.insert(arguments.end(), step.Flags.begin(), step.Flags.end());
-    BinaryRun run = bed.Run(arguments);
+    ProgramRunResult run = bed.Run(arguments);
     std::string shown;
     for (const std::string& line : run.Lines) shown += "  | " + line + "\n";
     EXPECT_EQ(run.ExitCode, step.Exit) << shown;
@@ -357,25 +358,24 @@ TEST_P(DigestCase_, RunsAsThePlanSays) {
       EXPECT_EQ(bed.Run({"tesseldb", "verify", DbName}).ExitCode, 0);
     }
   }
-  fs::remove_all(root);
 }
 
 // tesseldb digest fills in every value, replacing one that was there, and
 // keeps every other byte; --check then names the file that changed.
 TEST(DigestCommand, WritesTheValuesThenChecksThem) {
-  std::string pattern = (fs::temp_directory_path() / "digest-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string root = pattern;
+  TempDataDir directory{TempDataDir::Unmade{}};
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string root = directory.Root();
   fs::create_directories(root + "/site/design");
   HttpTestServer server(root + "/site");
   ASSERT_NE(server.Port(), 0);
   PinnedDesign design(root + "/site/design", server.Url("/files/design"), 3);
-  Bed bed{root + "/data", &design};
+  Bed bed{directory.Path(), &design};
   fs::create_directories(bed.Data);
   ASSERT_EQ(bed.Run({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}).ExitCode, 0);
   design.SetValue(1, WrongDigest);
 
-  BinaryRun written = bed.Run({"tesseldb", "digest", design.Url()});
+  ProgramRunResult written = bed.Run({"tesseldb", "digest", design.Url()});
   EXPECT_EQ(written.ExitCode, 0);
   design.Publish();
   EXPECT_EQ(written.Lines, OutputLines(design.ManifestText()));
@@ -383,10 +383,9 @@ TEST(DigestCommand, WritesTheValuesThenChecksThem) {
 
   const std::string before = design.Value(1);
   design.Change(1);
-  BinaryRun checked = bed.Run({"tesseldb", "digest", design.Url(), "--check"});
+  ProgramRunResult checked = bed.Run({"tesseldb", "digest", design.Url(), "--check"});
   EXPECT_EQ(checked.ExitCode, 1);
   EXPECT_EQ(checked.Lines, Lines{"Element \"F001\": SHA256 " + before + ", but its file has " + design.FileDigest(1)});
-  fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DigestCase_, ::testing::ValuesIn(Cases),

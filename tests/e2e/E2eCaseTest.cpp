@@ -22,7 +22,6 @@
 // "tesseldb init --user CN=E2E User/O=Quorvane" done for it.
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,7 +35,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/HttpTestServer.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 namespace {
 
@@ -194,27 +194,11 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder) {
   return files;
 }
 
-struct Outcome {
-  int Exit = -1;
-  std::vector<std::string> Lines;
-};
-
 // Runs one of the built programs with NOTESDATA set, collecting its standard
 // output; its standard error stays the test's, where a sanitizer reports.
-Outcome RunBinary(const std::vector<std::string>& arguments, const std::string& data) {
-  Outcome outcome;
-  StartedProgram started = StartBuiltProgram(
-      arguments[0], std::vector<std::string>(arguments.begin() + 1, arguments.end()), {"NOTESDATA=" + data}, true);
-  if (started.Pid < 0) return outcome;
-  std::string text;
-  char buffer[65536];
-  for (ssize_t n; (n = read(started.Output, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-  close(started.Output);
-  int status = 0;
-  waitpid(started.Pid, &status, 0);
-  outcome.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.Lines = OutputLines(text);
-  return outcome;
+ProgramRunResult RunBinary(const std::vector<std::string>& arguments, const std::string& data) {
+  return RunBuiltProgram(arguments[0], std::vector<std::string>(arguments.begin() + 1, arguments.end()), data,
+                         StandardError::Kept);
 }
 
 std::string Join(const std::vector<std::string>& lines) {
@@ -227,14 +211,11 @@ class E2eCase : public testing::TestWithParam<std::string> {};
 
 TEST_P(E2eCase, Plays) {
   const std::string folder = CasesDir() + "/" + GetParam();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/tesseld-e2e-XXXXXX";
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back(0);
-  ASSERT_NE(mkdtemp(temp.data()), nullptr);
-  const std::string data = std::string(temp.data()) + "/notesdata";
+  TempDataDir directory{TempDataDir::Unmade{"notesdata"}};
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string data = directory.Path();
 
-  const std::string site = std::string(temp.data()) + "/site";
+  const std::string site = directory.Root() + "/site";
   mkdir(site.c_str(), 0755);
   HttpTestServer server(site);
   ASSERT_NE(server.Port(), 0) << "the test server did not start";
@@ -247,12 +228,12 @@ TEST_P(E2eCase, Plays) {
                   base + "/" + name);
   }
 
-  Outcome init = RunBinary({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}, data);
-  ASSERT_EQ(init.Exit, 0) << Join(init.Lines);
+  ProgramRunResult init = RunBinary({"tesseldb", "init", "--user", "CN=E2E User/O=Quorvane"}, data);
+  ASSERT_EQ(init.ExitCode, 0) << Join(init.Lines);
 
   for (const Step& step : file.Steps) {
     SCOPED_TRACE("case " + GetParam() + ", step at line " + std::to_string(step.SourceLine));
-    Outcome outcome;
+    ProgramRunResult outcome;
     if (!step.Same.empty()) {
       ASSERT_EQ(step.Same.size(), 2u) << "same: takes two folders";
       const auto first = FolderFiles(step.Same[0]), second = FolderFiles(step.Same[1]);
@@ -266,7 +247,7 @@ TEST_P(E2eCase, Plays) {
     }
     if (step.File.empty()) {
       outcome = RunBinary(step.Arguments, data);
-      EXPECT_EQ(outcome.Exit, step.Exit) << Join(outcome.Lines);
+      EXPECT_EQ(outcome.ExitCode, step.Exit) << Join(outcome.Lines);
     } else {
       std::ifstream in(step.File);
       EXPECT_TRUE(in.is_open()) << "cannot read " << step.File;
@@ -284,7 +265,7 @@ TEST_P(E2eCase, Plays) {
           << "present: " << line;
     }
   }
-  std::string remove = std::string("rm -rf '") + temp.data() + "'";
+  std::string remove = "rm -rf '" + directory.Root() + "'";
   EXPECT_EQ(std::system(remove.c_str()), 0);
 }
 

@@ -21,7 +21,8 @@
 #include "tests/support/DesignSnapshot.h"
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/LargeDesign.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 namespace fs = std::filesystem;
 
@@ -106,10 +107,9 @@ std::vector<std::string> Masked(const std::vector<std::string>& lines) {
 class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/equal-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root = pattern;
+    Directory = std::make_unique<TempDataDir>(TempDataDir::Unmade{"template"});
+    ASSERT_FALSE(Directory->Path().empty());
+    Root = Directory->Root();
     fs::create_directories(Root + "/web");
     Server = std::make_unique<HttpTestServer>(Root + "/web");
     ASSERT_NE(Server->Port(), 0);
@@ -163,7 +163,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
   }
 
   void MakeTemplate() {
-    Template = Root + "/template";
+    Template = Directory->Path();
     fs::create_directories(Template);
     ASSERT_EQ(RunBuiltProgram("tesseldb", {"init", "--user", "CN=Equal User/O=Quorvane"}, Template).ExitCode, 0);
     std::ofstream(Template + "/notes.ini", std::ios::app) << "FetchAheadBodyKB=64\n";
@@ -185,13 +185,12 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
   void MakeBase(const std::string& baseUrl, const std::string& variantUrl) {
     VariantUrl = variantUrl;
     if (!GetParam().Update) return;
-    BinaryRun made = RunBuiltProgram("tesseld", {"Local", DbName, baseUrl}, Template);
+    ProgramRunResult made = RunBuiltProgram("tesseld", {"Local", DbName, baseUrl}, Template);
     ASSERT_EQ(made.ExitCode, 0);
   }
   void TearDown() override {
     Server.reset();
-    std::error_code ignored;
-    if (!Root.empty()) fs::remove_all(Root, ignored);
+    Directory.reset();
   }
 
   struct Outcome {
@@ -207,7 +206,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     std::vector<std::string> arguments = {"Local", DbName, VariantUrl};
     if (GetParam().Update) arguments.push_back("-U");
     if (!level.empty()) arguments.push_back(level);
-    BinaryRun run = RunBuiltProgram("tesseld", arguments, dir);
+    ProgramRunResult run = RunBuiltProgram("tesseld", arguments, dir);
     Outcome outcome;
     outcome.ExitCode = run.ExitCode;
     outcome.Lines = Masked(run.Lines);
@@ -216,6 +215,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     return outcome;
   }
 
+  std::unique_ptr<TempDataDir> Directory;
   std::string Root, Template, VariantUrl;
   std::unique_ptr<HttpTestServer> Server;
 

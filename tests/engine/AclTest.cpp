@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "engine/store/StoreDatabase.h"
-#include "tests/engine/EngineTestBed.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ class DesignCollectionTest : public DesignEngineTest {
  protected:
   CollectionHandle Open(uint16_t flags = 4) {
     CollectionHandle c = 0;
-    EXPECT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DesignCollection, flags, &c), 0);
+    EXPECT_EQ(Notes->CollectionOpen(Db, Db, SpecialNote::DesignCollection, flags, &c), 0);
     return c;
   }
 
@@ -35,7 +35,7 @@ class DesignCollectionTest : public DesignEngineTest {
                             uint32_t* matchCount = nullptr) {
     CollectionPosition position{};
     uint32_t matches = 0;
-    NotesStatus status = Notes.CollectionFindByName(c, name, flags, &position, &matches);
+    NotesStatus status = Notes->CollectionFindByName(c, name, flags, &position, &matches);
     if (matchCount != nullptr) *matchCount = matches;
     if (StatusCode(status) == Err::NotFound) return {};
     EXPECT_EQ(status, 0);
@@ -45,24 +45,24 @@ class DesignCollectionTest : public DesignEngineTest {
   std::vector<Read> ReadFrom(CollectionHandle c, CollectionPosition position, uint32_t skip, uint32_t count) {
     MemHandle buffer = 0;
     uint32_t length = 0, returned = 0;
-    EXPECT_EQ(Notes.CollectionRead(c, &position, 1, skip, 1, count, IdAndClass, &buffer, &length, &returned), 0);
+    EXPECT_EQ(Notes->CollectionRead(c, &position, 1, skip, 1, count, IdAndClass, &buffer, &length, &returned), 0);
     std::vector<Read> out;
     if (buffer == 0) return out;
     EXPECT_EQ(length, returned * 6) << "6 bytes an entry, packed";
-    const auto* b = static_cast<const unsigned char*>(Notes.MemLock(buffer));
+    const auto* b = static_cast<const unsigned char*>(Notes->MemLock(buffer));
     for (uint32_t i = 0; i < returned; ++i, b += 6)
       out.push_back({NoteId(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24), uint16_t(b[4] | b[5] << 8)});
-    Notes.MemUnlock(buffer);
-    EXPECT_EQ(Notes.MemFree(buffer), 0);
+    Notes->MemUnlock(buffer);
+    EXPECT_EQ(Notes->MemFree(buffer), 0);
     return out;
   }
 
   uint32_t Documents(CollectionHandle c) {
     MemHandle stats = 0;
-    EXPECT_EQ(Notes.CollectionStatistics(c, &stats), 0);
+    EXPECT_EQ(Notes->CollectionStatistics(c, &stats), 0);
     uint32_t documents = 0;
-    memcpy(&documents, Notes.MemLock(stats), sizeof documents);
-    Notes.MemFree(stats);
+    memcpy(&documents, Notes->MemLock(stats), sizeof documents);
+    Notes->MemFree(stats);
     return documents;
   }
 };
@@ -84,7 +84,7 @@ TEST_F(DesignCollectionTest, PartialMatchFindsTitlesAndAliasesThatBeginWithTheNa
   EXPECT_EQ(Matches(c, "mainalias"), (std::vector<Read>{{main, NoteClass::Form}}));
   EXPECT_TRUE(Matches(c, "Mainz").empty());
   EXPECT_TRUE(Matches(c, "Remain ").empty()) << "blanks are part of the key";
-  EXPECT_EQ(Notes.CollectionClose(c), 0);
+  EXPECT_EQ(Notes->CollectionClose(c), 0);
 }
 
 TEST_F(DesignCollectionTest, WholeKeyMatchNeedsTheWholeTitleOrAlias) {
@@ -95,13 +95,13 @@ TEST_F(DesignCollectionTest, WholeKeyMatchNeedsTheWholeTitleOrAlias) {
   EXPECT_EQ(Matches(c, " mainalias", 0), (std::vector<Read>{{main, NoteClass::Form}}));
   CollectionPosition position{};
   uint32_t matches = 0;
-  EXPECT_EQ(Notes.CollectionFindByName(c, "Main", 0, &position, &matches), Err::NotFound);
-  Notes.CollectionClose(c);
+  EXPECT_EQ(Notes->CollectionFindByName(c, "Main", 0, &position, &matches), Err::NotFound);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, EntriesComeInKeyOrderAndCountNotesOnce) {
   NoteId icon = 0;
-  ASSERT_EQ(Notes.DbSpecialNoteId(Db, NoteClass::Icon, &icon), 0);
+  ASSERT_EQ(Notes->DbSpecialNoteId(Db, NoteClass::Icon, &icon), 0);
   NoteId beta = Save(NoteClass::Form, "beta");
   NoteId alpha = Save(NoteClass::View, "Alpha");
   NoteId gamma = Save(NoteClass::Filter, "gamma|Aardvark");
@@ -113,7 +113,7 @@ TEST_F(DesignCollectionTest, EntriesComeInKeyOrderAndCountNotesOnce) {
   EXPECT_EQ(ReadFrom(c, CollectionPosition{5}, 0, 1), (std::vector<Read>{{gamma, NoteClass::Filter}}));
   EXPECT_TRUE(ReadFrom(c, CollectionPosition{5}, 1, 1).empty()) << "past the end";
   EXPECT_EQ(Documents(c), 4u);
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, UpdateBringsInEveryChangeSinceTheOpen) {
@@ -124,34 +124,34 @@ TEST_F(DesignCollectionTest, UpdateBringsInEveryChangeSinceTheOpen) {
   EXPECT_TRUE(Matches(c, "added").empty()) << "not before the update";
 
   NoteHandle note = 0;
-  ASSERT_EQ(Notes.NoteOpen(Db, renamed, 0, &note), 0);
-  ASSERT_EQ(Notes.ItemSetText(note, "$TITLE", "After", 0xFFFF), 0);
-  ASSERT_EQ(Notes.NoteUpdate(note, 1), 0);
-  Notes.NoteClose(note);
-  ASSERT_EQ(Notes.NoteDelete(Db, kept, 0), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, renamed, 0, &note), 0);
+  ASSERT_EQ(Notes->ItemSetText(note, "$TITLE", "After", 0xFFFF), 0);
+  ASSERT_EQ(Notes->NoteUpdate(note, 1), 0);
+  Notes->NoteClose(note);
+  ASSERT_EQ(Notes->NoteDelete(Db, kept, 0), 0);
 
-  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(c), 0);
   EXPECT_EQ(Matches(c, "added"), (std::vector<Read>{{added, NoteClass::Form}}));
   EXPECT_EQ(Matches(c, "after"), (std::vector<Read>{{renamed, NoteClass::Form}}));
   EXPECT_TRUE(Matches(c, "before").empty());
   EXPECT_TRUE(Matches(c, "kept").empty());
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, ARolledBackNoteLeavesTheCollectionAfterTheNextUpdate) {
   CollectionHandle c = Open();
-  ASSERT_EQ(Notes.TransactionBegin(Db), 0);
+  ASSERT_EQ(Notes->TransactionBegin(Db), 0);
   NoteId inside = Save(NoteClass::Form, "Inside");
-  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(c), 0);
   EXPECT_EQ(Matches(c, "inside"), (std::vector<Read>{{inside, NoteClass::Form}}));
-  ASSERT_EQ(Notes.TransactionRollback(Db), 0);
-  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  ASSERT_EQ(Notes->TransactionRollback(Db), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(c), 0);
   EXPECT_TRUE(Matches(c, "inside").empty());
   // The index was rolled back with the note: a later note is indexed as usual.
   NoteId later = Save(NoteClass::Form, "Inside");
-  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(c), 0);
   EXPECT_EQ(Matches(c, "inside"), (std::vector<Read>{{later, NoteClass::Form}}));
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, TwoOpenCollectionsAgreeWhicheverUpdatesFirst) {
@@ -160,24 +160,24 @@ TEST_F(DesignCollectionTest, TwoOpenCollectionsAgreeWhicheverUpdatesFirst) {
   NoteId mid = Save(NoteClass::View, "Mid|Beta");
   Save(NoteClass::Form, "Omega");
   auto everything = [&](CollectionHandle c) { return ReadFrom(c, CollectionPosition{0}, 1, 1000); };
-  ASSERT_EQ(Notes.CollectionUpdate(a), 0);
-  ASSERT_EQ(Notes.CollectionUpdate(b), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(a), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(b), 0);
   EXPECT_EQ(Matches(b, "beta"), (std::vector<Read>{{mid, NoteClass::View}}));
   EXPECT_EQ(everything(a), everything(b));
   EXPECT_EQ(Documents(a), 4u);
   EXPECT_EQ(Documents(b), 4u);
 
-  ASSERT_EQ(Notes.NoteDelete(Db, mid, 0), 0);
-  ASSERT_EQ(Notes.CollectionUpdate(b), 0);
-  ASSERT_EQ(Notes.CollectionUpdate(a), 0);
+  ASSERT_EQ(Notes->NoteDelete(Db, mid, 0), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(b), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(a), 0);
   for (CollectionHandle c : {a, b}) {
     EXPECT_TRUE(Matches(c, "mid").empty());
     EXPECT_TRUE(Matches(c, "beta").empty());
     EXPECT_EQ(Documents(c), 3u);
   }
   EXPECT_EQ(everything(a), everything(b));
-  Notes.CollectionClose(a);
-  Notes.CollectionClose(b);
+  Notes->CollectionClose(a);
+  Notes->CollectionClose(b);
 }
 
 // Another process's writes reach the file through a connection of their
@@ -185,79 +185,80 @@ TEST_F(DesignCollectionTest, TwoOpenCollectionsAgreeWhicheverUpdatesFirst) {
 TEST_F(DesignCollectionTest, UpdateBringsInWhatAnotherConnectionWrote) {
   NoteId first = Save(NoteClass::Form, "First");
   CollectionHandle c = Open();
-  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(c), 0);
   std::unique_ptr<store::Database> other;
-  ASSERT_EQ(store::Database::Open(Dir + "/design.nsf", &other), 0);
+  ASSERT_EQ(store::Database::Open(DataDir + "/design.nsf", &other), 0);
   store::StoredNote note;
   note.Class = NoteClass::Form;
   note.Items.push_back({"$TITLE", ItemType::TextList, ItemFlagSummary, store::EncodeTextList({"Second|Alias"})});
   ASSERT_EQ(other->WriteNote(&note), 0);
-  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(c), 0);
   EXPECT_EQ(Matches(c, "alias"), (std::vector<Read>{{note.Id, NoteClass::Form}}));
   EXPECT_EQ(Documents(c), 3u) << "the icon note, First and Second";
 
   ASSERT_EQ(other->DeleteNote(first), 0);
-  ASSERT_EQ(Notes.CollectionUpdate(c), 0);
+  ASSERT_EQ(Notes->CollectionUpdate(c), 0);
   EXPECT_TRUE(Matches(c, "first").empty());
   other.reset();
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, AMissingCollectionNoteFailsTheOpenUntilANewOneIsSaved) {
   NoteId form = Save(NoteClass::Form, "Main");
-  ASSERT_EQ(Notes.NoteDelete(Db, SpecialNote::DesignCollection, 0), 0);
+  ASSERT_EQ(Notes->NoteDelete(Db, SpecialNote::DesignCollection, 0), 0);
   CollectionHandle c = 0;
-  for (uint16_t flags : {0, 1, 4}) EXPECT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DesignCollection, flags, &c), Err::NoteMissing);
+  for (uint16_t flags : {0, 1, 4})
+    EXPECT_EQ(Notes->CollectionOpen(Db, Db, SpecialNote::DesignCollection, flags, &c), Err::NoteMissing);
   NoteId id = 0;
-  EXPECT_EQ(Notes.DbSpecialNoteId(Db, 0x8020, &id), Err::NoteMissing);
+  EXPECT_EQ(Notes->DbSpecialNoteId(Db, 0x8020, &id), Err::NoteMissing);
 
   Save(0x8020, nullptr);  // what a rebuild of the note saves
-  ASSERT_EQ(Notes.DbSpecialNoteId(Db, 0x8020, &id), 0);
+  ASSERT_EQ(Notes->DbSpecialNoteId(Db, 0x8020, &id), 0);
   c = Open(4);
   EXPECT_EQ(Matches(c, "main"), (std::vector<Read>{{form, NoteClass::Form}}));
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, ADroppedCollectionMustBeCreatedByAnOpenWithFlagsZero) {
   NoteId form = Save(NoteClass::Form, "Main");
-  ASSERT_EQ(collection::DropDesignIndex(*Notes.DbStore(Db)), 0);
+  ASSERT_EQ(collection::DropDesignIndex(*Notes->DbStore(Db)), 0);
   NoteId later = Save(NoteClass::Form, "Mainly");
   CollectionHandle c = 0;
-  EXPECT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DesignCollection, 4, &c), Err::CollectionMissing);
-  EXPECT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DesignCollection, 1, &c), Err::CollectionMissing);
+  EXPECT_EQ(Notes->CollectionOpen(Db, Db, SpecialNote::DesignCollection, 4, &c), Err::CollectionMissing);
+  EXPECT_EQ(Notes->CollectionOpen(Db, Db, SpecialNote::DesignCollection, 1, &c), Err::CollectionMissing);
   char text[256];
-  EXPECT_GT(Notes.ErrorText(Err::CollectionMissing, text, sizeof text), 0);
+  EXPECT_GT(Notes->ErrorText(Err::CollectionMissing, text, sizeof text), 0);
   NoteId found = 0;
-  EXPECT_EQ(Notes.DesignFindNote(Db, "mainly", NoteClass::Form, &found), 0) << "found without the index";
+  EXPECT_EQ(Notes->DesignFindNote(Db, "mainly", NoteClass::Form, &found), 0) << "found without the index";
   EXPECT_EQ(found, later);
 
   c = Open(0);
   EXPECT_EQ(Matches(c, "main"), (std::vector<Read>{{form, NoteClass::Form}, {later, NoteClass::Form}}));
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
   c = Open(4);
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, ANewCollectionNoteStartsACollectionOfItsOwn) {
   NoteId form = Save(NoteClass::Form, "Main");
-  ASSERT_EQ(collection::DropDesignIndex(*Notes.DbStore(Db)), 0);
-  ASSERT_EQ(Notes.NoteDelete(Db, SpecialNote::DesignCollection, 0), 0);
+  ASSERT_EQ(collection::DropDesignIndex(*Notes->DbStore(Db)), 0);
+  ASSERT_EQ(Notes->NoteDelete(Db, SpecialNote::DesignCollection, 0), 0);
   CollectionHandle c = 0;
-  EXPECT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DesignCollection, 4, &c), Err::NoteMissing);
+  EXPECT_EQ(Notes->CollectionOpen(Db, Db, SpecialNote::DesignCollection, 4, &c), Err::NoteMissing);
   Save(0x8020, nullptr);  // the rebuild of the note, then its refresh with flags 1
   c = Open(1);
   EXPECT_EQ(Matches(c, "main"), (std::vector<Read>{{form, NoteClass::Form}}));
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, ADatabaseWithoutAnIndexGetsOneOnItsFirstOpen) {
   NoteId form = Save(NoteClass::Form, "Main");
-  store::Database& store = *Notes.DbStore(Db);
+  store::Database& store = *Notes->DbStore(Db);
   ASSERT_EQ(collection::DropDesignIndex(store), 0);
   ASSERT_EQ(store.SetMeta("design.index", {}), 0);  // as a file from before the index
   CollectionHandle c = Open(4);
   EXPECT_EQ(Matches(c, "main"), (std::vector<Read>{{form, NoteClass::Form}}));
-  Notes.CollectionClose(c);
+  Notes->CollectionClose(c);
 }
 
 TEST_F(DesignCollectionTest, DesignFindNoteMatchesTitleOrAliasWithinTheClassMask) {
@@ -277,7 +278,7 @@ TEST_F(DesignCollectionTest, DesignFindNoteMatchesTitleOrAliasWithinTheClassMask
   };
   for (const Row& row : rows) {
     NoteId found = 0;
-    EXPECT_EQ(Notes.DesignFindNote(Db, row.Name, row.Class, &found), row.Status) << row.Name;
+    EXPECT_EQ(Notes->DesignFindNote(Db, row.Name, row.Class, &found), row.Status) << row.Name;
     EXPECT_EQ(found, row.Found) << row.Name;
   }
 }
@@ -285,60 +286,60 @@ TEST_F(DesignCollectionTest, DesignFindNoteMatchesTitleOrAliasWithinTheClassMask
 TEST_F(DesignCollectionTest, IdTablesHoldTheNotesOfAClassModifiedSinceATime) {
   MemHandle table = 0;
   TimeDate wildcard;
-  Notes.WildcardTime(&wildcard);
-  EXPECT_EQ(Notes.IdTableOfClass(Db, &wildcard, NoteClass::View, &table), Err::NoMoreIds);
+  Notes->WildcardTime(&wildcard);
+  EXPECT_EQ(Notes->IdTableOfClass(Db, &wildcard, NoteClass::View, &table), Err::NoMoreIds);
   EXPECT_EQ(table, 0u);
 
   NoteId first = Save(NoteClass::View, "First");
   TimeDate between;
-  Notes.CurrentTime(&between);
+  Notes->CurrentTime(&between);
   Save(NoteClass::Form, "Form");
   NoteId second = Save(0x8008, "Default");
 
-  ASSERT_EQ(Notes.IdTableOfClass(Db, &wildcard, NoteClass::View, &table), 0);
-  const auto* ids = static_cast<const uint32_t*>(Notes.MemLock(table));
-  ASSERT_EQ(Notes.MemSize(table), 8u);
+  ASSERT_EQ(Notes->IdTableOfClass(Db, &wildcard, NoteClass::View, &table), 0);
+  const auto* ids = static_cast<const uint32_t*>(Notes->MemLock(table));
+  ASSERT_EQ(Notes->MemSize(table), 8u);
   EXPECT_EQ(ids[0], first);
   EXPECT_EQ(ids[1], second);
   NoteId id = 0;
-  ASSERT_TRUE(Notes.IdTableScan(table, true, &id));
+  ASSERT_TRUE(Notes->IdTableScan(table, true, &id));
   EXPECT_EQ(id, first);
-  ASSERT_TRUE(Notes.IdTableScan(table, false, &id));
+  ASSERT_TRUE(Notes->IdTableScan(table, false, &id));
   EXPECT_EQ(id, second);
-  EXPECT_FALSE(Notes.IdTableScan(table, false, &id));
-  ASSERT_TRUE(Notes.IdTableScan(table, true, &id));
+  EXPECT_FALSE(Notes->IdTableScan(table, false, &id));
+  ASSERT_TRUE(Notes->IdTableScan(table, true, &id));
   EXPECT_EQ(id, first);
-  EXPECT_EQ(Notes.MemFree(table), 0);
+  EXPECT_EQ(Notes->MemFree(table), 0);
 
-  ASSERT_EQ(Notes.IdTableOfClass(Db, &between, NoteClass::View, &table), 0);
-  ASSERT_TRUE(Notes.IdTableScan(table, true, &id));
+  ASSERT_EQ(Notes->IdTableOfClass(Db, &between, NoteClass::View, &table), 0);
+  ASSERT_TRUE(Notes->IdTableScan(table, true, &id));
   EXPECT_EQ(id, second);
-  EXPECT_FALSE(Notes.IdTableScan(table, false, &id));
-  EXPECT_EQ(Notes.MemFree(table), 0);
-  EXPECT_EQ(Notes.OpenBlockCount(), 0u);
+  EXPECT_FALSE(Notes->IdTableScan(table, false, &id));
+  EXPECT_EQ(Notes->MemFree(table), 0);
+  EXPECT_EQ(Notes->OpenBlockCount(), 0u);
 }
 
 TEST_F(DesignCollectionTest, TheDefaultViewIsTheSlotThatSavingOrMarkingSets) {
   NoteId id = 0;
   CollectionHandle c = 0;
-  EXPECT_EQ(Notes.DbSpecialNoteId(Db, NoteClass::View, &id), Err::NoteMissing);
-  EXPECT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DefaultView, 0, &c), Err::NoteMissing);
+  EXPECT_EQ(Notes->DbSpecialNoteId(Db, NoteClass::View, &id), Err::NoteMissing);
+  EXPECT_EQ(Notes->CollectionOpen(Db, Db, SpecialNote::DefaultView, 0, &c), Err::NoteMissing);
 
   NoteId plain = Save(NoteClass::View, "Plain");
-  EXPECT_EQ(Notes.DbSpecialNoteId(Db, NoteClass::View, &id), Err::NoteMissing) << "a plain view is no default";
+  EXPECT_EQ(Notes->DbSpecialNoteId(Db, NoteClass::View, &id), Err::NoteMissing) << "a plain view is no default";
   NoteId byClass = Save(0x8008, "");
   for (uint16_t cls : {uint16_t(0x0008), uint16_t(0x8008)}) {
-    ASSERT_EQ(Notes.DbSpecialNoteId(Db, cls, &id), 0);
+    ASSERT_EQ(Notes->DbSpecialNoteId(Db, cls, &id), 0);
     EXPECT_EQ(id, byClass);
   }
-  LoadedLibrary library(Notes);
+  LoadedLibrary library(*Notes);
   auto setSlot = library.Function<SetSpecialNoteIdFunction>("NSFDbSetSpecialNoteID");
   ASSERT_NE(setSlot, nullptr);
   ASSERT_EQ(setSlot(Db, NoteClass::View, plain), 0);
-  ASSERT_EQ(Notes.DbSpecialNoteId(Db, 0x8008, &id), 0);
+  ASSERT_EQ(Notes->DbSpecialNoteId(Db, 0x8008, &id), 0);
   EXPECT_EQ(id, plain);
-  ASSERT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DefaultView, 0, &c), 0);
-  EXPECT_EQ(Notes.CollectionClose(c), 0);
+  ASSERT_EQ(Notes->CollectionOpen(Db, Db, SpecialNote::DefaultView, 0, &c), 0);
+  EXPECT_EQ(Notes->CollectionClose(c), 0);
 }
 
 }  // namespace

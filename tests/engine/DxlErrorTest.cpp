@@ -59,15 +59,15 @@ TEST_F(DxlErrorTest, EachFaultIsLoggedWithItsPlace) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.Dxl);
     EXPECT_EQ(StatusCode(Import(c.Dxl)), c.Status);
-    EXPECT_TRUE(Notes.DXLImporterLoggedError(Importer));
+    EXPECT_TRUE(Notes->DXLImporterLoggedError(Importer));
     EXPECT_EQ(LogLines(), (std::vector<std::string>{c.Line, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}));
   }
   EXPECT_TRUE(ImportedNotes().empty());
-  EXPECT_EQ(Notes.OpenTransactionCount(), 0u);
+  EXPECT_EQ(Notes->OpenTransactionCount(), 0u);
 }
 
 TEST_F(DxlErrorTest, WithoutStopAtFirstErrorEveryErrorIsReported) {
-  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 5, 0), 0);
+  ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 5, 0), 0);
   ASSERT_EQ(Import("<database>\n"
                    "<form name='A'><item name='N'><number>x</number></item></form>\n"
                    "<form name='B'/>\n"
@@ -84,16 +84,16 @@ TEST_F(DxlErrorTest, WithoutStopAtFirstErrorEveryErrorIsReported) {
 
 TEST_F(DxlErrorTest, ALaterImportStartsWithAnEmptyLog) {
   ASSERT_EQ(Import("<memo/>"), 0);
-  ASSERT_TRUE(Notes.DXLImporterLoggedError(Importer));
+  ASSERT_TRUE(Notes->DXLImporterLoggedError(Importer));
   ASSERT_EQ(Import("<form name='A'/>"), 0);
-  EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer));
+  EXPECT_FALSE(Notes->DXLImporterLoggedError(Importer));
   EXPECT_EQ(LogLines(), std::vector<std::string>{"Imported 1 notes (0 replaced), 0 errors, 0 warnings."});
 }
 
 uint32_t Overrun(unsigned char*, uint32_t length, void*) { return length + 1; }
 
 TEST_F(DxlErrorTest, ACallbackThatReturnsTooMuchFailsTheImport) {
-  EXPECT_EQ(StatusCode(Notes.DXLImport(Importer, &Overrun, Db, nullptr)), DxlErr::Unreadable);
+  EXPECT_EQ(StatusCode(Notes->DXLImport(Importer, &Overrun, Db, nullptr)), DxlErr::Unreadable);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "Error at line 1, column 1: the read callback returned more bytes than were asked for",
                             "Imported 0 notes (0 replaced), 1 errors, 0 warnings.",
@@ -116,7 +116,7 @@ struct OverrunAfter {
 
 TEST_F(DxlErrorTest, ACallbackThatReturnsTooMuchAfterSomePiecesFailsTheImport) {
   OverrunAfter reader{"<form name='A'><item name='B'><text>b</text></item>"};
-  EXPECT_EQ(StatusCode(Notes.DXLImport(Importer, &OverrunAfter::Read, Db, &reader)), DxlErr::Unreadable);
+  EXPECT_EQ(StatusCode(Notes->DXLImport(Importer, &OverrunAfter::Read, Db, &reader)), DxlErr::Unreadable);
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "Error at line 1, column 1: the read callback returned more bytes than were asked for",
                             "Imported 0 notes (0 replaced), 1 errors, 0 warnings.",

@@ -19,7 +19,7 @@ TEST_F(DxlExamplesTest, EverySampleElementImportsWithoutErrors) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(Import(text.str(), 4096), 0);
-    EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+    EXPECT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   }
   // One note per file: none of them is a database of several.
   EXPECT_EQ(ImportedNotes().size(), files.size());

@@ -105,7 +105,7 @@ TEST_F(DxlGreatNoteTest, AUniversalIdAfterTheFirstPartStillDecidesTheNote) {
 TEST_F(DxlGreatNoteTest, AnErrorAfterTheFirstPartStoresNothing) {
   std::string bad = Form(BigItems(8) + "<item name='Raw'><rawitemdata type='0001'>!!</rawitemdata></item>\n");
   EXPECT_EQ(Import(bad), 0);
-  EXPECT_TRUE(Notes.DXLImporterLoggedError(Importer));
+  EXPECT_TRUE(Notes->DXLImporterLoggedError(Importer));
   EXPECT_TRUE(ImportedNotes().empty());
   std::string database = "<?xml version='1.0'?>\n<database xmlns='urn:quorvane:dxl'>\n<form name='Great'>" +
                          BigItems(8) + "</form>\n<form name='Small'><item name='S'><text>s</text></item></form>\n" +
@@ -150,26 +150,26 @@ TEST_F(DxlGreatNoteTest, ASummaryOpenOfAGreatNoteReadsPartAndCannotSave) {
   ASSERT_EQ(Import(Form(BigItems(8))), 0);
   NoteId id = ImportedNotes()[0].Id;
   NoteHandle note = 0;
-  ASSERT_EQ(Notes.NoteOpen(Db, id, 5, &note), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, id, 5, &note), 0);
   BlockId item{}, value{};
   uint16_t type = 0;
   uint32_t length = 0;
-  EXPECT_EQ(Notes.ItemInfo(note, "$TITLE", &item, &type, &value, &length), 0);
-  EXPECT_EQ(StatusCode(Notes.ItemInfo(note, "Big7", &item, &type, &value, &length)), EngineErr::ItemMissing);
-  EXPECT_EQ(StatusCode(Notes.NoteUpdate(note, 1)), EngineErr::PartialNote);
-  EXPECT_EQ(StatusCode(Notes.NoteSign(note)), EngineErr::PartialNote);
-  EXPECT_EQ(Notes.NoteClose(note), 0);
+  EXPECT_EQ(Notes->ItemInfo(note, "$TITLE", &item, &type, &value, &length), 0);
+  EXPECT_EQ(StatusCode(Notes->ItemInfo(note, "Big7", &item, &type, &value, &length)), EngineErr::ItemMissing);
+  EXPECT_EQ(StatusCode(Notes->NoteUpdate(note, 1)), EngineErr::PartialNote);
+  EXPECT_EQ(StatusCode(Notes->NoteSign(note)), EngineErr::PartialNote);
+  EXPECT_EQ(Notes->NoteClose(note), 0);
 
   // A whole open reads every item, and a small note opens whole either way.
-  ASSERT_EQ(Notes.NoteOpen(Db, id, 0, &note), 0);
-  EXPECT_EQ(Notes.ItemInfo(note, "Big7", &item, &type, &value, &length), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, id, 0, &note), 0);
+  EXPECT_EQ(Notes->ItemInfo(note, "Big7", &item, &type, &value, &length), 0);
   EXPECT_EQ(length, BigText + 2);
-  EXPECT_EQ(Notes.NoteClose(note), 0);
+  EXPECT_EQ(Notes->NoteClose(note), 0);
   ASSERT_EQ(Import(Form("<item name='Small'><text>s</text></item>")), 0);
-  ASSERT_EQ(Notes.NoteOpen(Db, ImportedNotes()[1].Id, 1, &note), 0);
-  EXPECT_EQ(Notes.ItemInfo(note, "Small", &item, &type, &value, &length), 0);
-  EXPECT_EQ(Notes.NoteUpdate(note, 1), 0);
-  EXPECT_EQ(Notes.NoteClose(note), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, ImportedNotes()[1].Id, 1, &note), 0);
+  EXPECT_EQ(Notes->ItemInfo(note, "Small", &item, &type, &value, &length), 0);
+  EXPECT_EQ(Notes->NoteUpdate(note, 1), 0);
+  EXPECT_EQ(Notes->NoteClose(note), 0);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(DxlImportTest, EveryDesignElementGivesItsClassTitleAndFlags) {
     SCOPED_TRACE(c.Element);
     std::string dxl = std::string("<") + c.Element + " name='E-" + c.Element + "' alias='A1|A2'/>";
     ASSERT_EQ(Import(dxl), 0);
-    EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer));
+    EXPECT_FALSE(Notes->DXLImporterLoggedError(Importer));
   }
   auto notes = ImportedNotes();
   ASSERT_EQ(notes.size(), std::size(cases));
@@ -54,13 +54,13 @@ TEST_F(DxlImportTest, NoteElementsTakeTheirClassFromTheAttribute) {
     uint16_t NoteClass;
   } cases[] = {{"form", 0x0004},  {"view", 0x0008},      {"filter", 0x0200},     {"field", 0x0400},
                {"icon", 0x0010},  {"helpindex", 0x0080}, {"replformula", 0x0800}, {"document", 0x0001}};
-  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 6, 1), 0);
+  ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 6, 1), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Class);
     ASSERT_EQ(Import(std::string("<note class='") + c.Class + "'><item name='Tag'><text>" + c.Class +
                      "</text></item></note>"),
               0);
-    EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+    EXPECT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   }
   auto notes = ImportedNotes();
   ASSERT_EQ(notes.size(), std::size(cases));
@@ -125,7 +125,7 @@ TEST_F(DxlImportTest, ItemValuesOfEveryKind) {
                    "<body><richtext><par>kept</par></richtext></body>\n"
                    "</form>"),
             0);
-  ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+  ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   auto notes = ImportedNotes();
   ASSERT_EQ(notes.size(), 1u);
   const store::StoredNote& note = notes[0];
@@ -244,13 +244,13 @@ TEST_F(DxlImportTest, DatabaseRootHoldsManyElements) {
 TEST_F(DxlImportTest, OnePieceAndOneByteAtATimeGiveTheSameNotes) {
   std::string dxl = ReadFixture("database.dxl");
   ASSERT_EQ(Import(dxl), 0);
-  ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+  ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   auto whole = ImportedNotes();
   ASSERT_GE(whole.size(), 5u);
   for (const auto& note : whole) ASSERT_EQ(Store().DeleteNote(note.Id), 0);
 
   ASSERT_EQ(Import(dxl, 1), 0);
-  ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+  ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   auto bytewise = ImportedNotes();
   ASSERT_EQ(bytewise.size(), whole.size());
   for (size_t i = 0; i < whole.size(); ++i) {
@@ -292,23 +292,23 @@ TEST_F(DxlImportTest, SameUniversalIdReplacesTheNoteAndKeepsItsId) {
 
 TEST_F(DxlImportTest, CreateOptionGivesANewUniversalIdAndIgnoreImportsNothing) {
   ASSERT_EQ(Import(MainV1), 0);
-  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 2, 1), 0);
+  ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 2, 1), 0);
   ASSERT_EQ(Import(MainV2), 0);
   auto notes = ImportedNotes();
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_NE(memcmp(&notes[0].Unid, &notes[1].Unid, sizeof(UniversalId)), 0);
   EXPECT_EQ(Text(notes[1], "Version"), "2");
 
-  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 2, 0), 0);
-  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 9, 0), 0);
+  ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 2, 0), 0);
+  ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 9, 0), 0);
   ASSERT_EQ(Import("<view name='V'/>"), 0);
   EXPECT_EQ(LogLines(), std::vector<std::string>{"Imported 0 notes (0 replaced), 0 errors, 1 warnings."});
   EXPECT_EQ(ImportedNotes().size(), 2u);
 }
 
 TEST_F(DxlImportTest, DocumentsAndFreshUniversalIdsByOption) {
-  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 6, 1), 0);
-  ASSERT_EQ(Notes.DXLSetImporterProperty(Importer, 8, 0), 0);
+  ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 6, 1), 0);
+  ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 8, 0), 0);
   ASSERT_EQ(Import("<database><document form='Memo'><noteinfo unid='00000001000000020000000300000004'/>"
                    "<item name='Subject'><text>Hi</text></item></document></database>"),
             0);
@@ -327,15 +327,15 @@ TEST_F(DxlImportTest, PropertiesTakeOnlyTheirValues) {
                {6, 1, 0}, {7, 0, 0},  {7, 1, DxlErr::Property}, {8, 0, 0}, {9, 1, 0}, {9, -1, DxlErr::Property},
                {11, 0, DxlErr::Property}, {1, 0, DxlErr::Property}, {12, 0, DxlErr::Property}};
   for (const Case& c : cases)
-    EXPECT_EQ(StatusCode(Notes.DXLSetImporterProperty(Importer, c.Property, c.Value)), c.Status)
+    EXPECT_EQ(StatusCode(Notes->DXLSetImporterProperty(Importer, c.Property, c.Value)), c.Status)
         << c.Property << "=" << c.Value;
   MemHandle block = 0;
-  EXPECT_EQ(StatusCode(Notes.DXLGetImporterProperty(Importer, 2, &block)), DxlErr::Property);
-  EXPECT_EQ(StatusCode(Notes.DXLSetImporterProperty(Importer + 1000, 2, 6)), EngineErr::InvalidHandle);
-  EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer + 1000));
+  EXPECT_EQ(StatusCode(Notes->DXLGetImporterProperty(Importer, 2, &block)), DxlErr::Property);
+  EXPECT_EQ(StatusCode(Notes->DXLSetImporterProperty(Importer + 1000, 2, 6)), EngineErr::InvalidHandle);
+  EXPECT_FALSE(Notes->DXLImporterLoggedError(Importer + 1000));
   char text[200];
-  EXPECT_GT(Notes.ErrorText(DxlErr::Property, text, sizeof(text)), 0);
-  EXPECT_GT(Notes.ErrorText(DxlErr::Unreadable, text, sizeof(text)), 0);
+  EXPECT_GT(Notes->ErrorText(DxlErr::Property, text, sizeof(text)), 0);
+  EXPECT_GT(Notes->ErrorText(DxlErr::Unreadable, text, sizeof(text)), 0);
 }
 
 TEST_F(DxlImportTest, AnErrorStoresNothingOfTheDocument) {
@@ -343,41 +343,41 @@ TEST_F(DxlImportTest, AnErrorStoresNothingOfTheDocument) {
                    "<form name='Bad'><item name='R'><rawitemdata type='1'>!!</rawitemdata></item></form>"
                    "</database>"),
             0);
-  EXPECT_TRUE(Notes.DXLImporterLoggedError(Importer));
+  EXPECT_TRUE(Notes->DXLImporterLoggedError(Importer));
   EXPECT_TRUE(ImportedNotes().empty());
-  EXPECT_EQ(Notes.OpenTransactionCount(), 0u);
+  EXPECT_EQ(Notes->OpenTransactionCount(), 0u);
 }
 
 TEST_F(DxlImportTest, InsideTheCallersTransactionOnlyTheImportIsUndone) {
-  ASSERT_EQ(Notes.TransactionBegin(Db), 0);
+  ASSERT_EQ(Notes->TransactionBegin(Db), 0);
   ASSERT_EQ(Import("<form name='Kept'/>"), 0);
   ASSERT_EQ(Import("<form name='Dropped'><item name='N'><number>x</number></item></form>"), 0);
-  EXPECT_TRUE(Notes.DXLImporterLoggedError(Importer));
-  EXPECT_EQ(Notes.OpenTransactionCount(), 1u);
-  ASSERT_EQ(Notes.TransactionCommit(Db), 0);
+  EXPECT_TRUE(Notes->DXLImporterLoggedError(Importer));
+  EXPECT_EQ(Notes->OpenTransactionCount(), 1u);
+  ASSERT_EQ(Notes->TransactionCommit(Db), 0);
   auto notes = ImportedNotes();
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(Text(notes[0], "$TITLE"), "Kept");
 
   // A rollback of the caller's transaction takes the import with it.
-  ASSERT_EQ(Notes.TransactionBegin(Db), 0);
+  ASSERT_EQ(Notes->TransactionBegin(Db), 0);
   ASSERT_EQ(Import("<form name='Undone'/>"), 0);
-  ASSERT_EQ(Notes.TransactionRollback(Db), 0);
+  ASSERT_EQ(Notes->TransactionRollback(Db), 0);
   EXPECT_EQ(ImportedNotes().size(), 1u);
 }
 
 TEST_F(DxlImportTest, LogBlockBelongsToTheCaller) {
   ASSERT_EQ(Import("<form name='A'/>"), 0);
-  size_t blocks = Notes.OpenBlockCount();
+  size_t blocks = Notes->OpenBlockCount();
   MemHandle log = 0;
-  ASSERT_EQ(Notes.DXLGetImporterProperty(Importer, 11, &log), 0);
-  EXPECT_EQ(Notes.OpenBlockCount(), blocks + 1);
-  const char* text = static_cast<const char*>(Notes.MemLock(log));
-  EXPECT_EQ(std::string(text, Notes.MemSize(log) - 1), "Imported 1 notes (0 replaced), 0 errors, 0 warnings.\r\n");
-  EXPECT_EQ(text[Notes.MemSize(log) - 1], '\0');
-  Notes.MemUnlock(log);
-  EXPECT_EQ(Notes.MemFree(log), 0);
-  EXPECT_EQ(Notes.OpenBlockCount(), blocks);
+  ASSERT_EQ(Notes->DXLGetImporterProperty(Importer, 11, &log), 0);
+  EXPECT_EQ(Notes->OpenBlockCount(), blocks + 1);
+  const char* text = static_cast<const char*>(Notes->MemLock(log));
+  EXPECT_EQ(std::string(text, Notes->MemSize(log) - 1), "Imported 1 notes (0 replaced), 0 errors, 0 warnings.\r\n");
+  EXPECT_EQ(text[Notes->MemSize(log) - 1], '\0');
+  Notes->MemUnlock(log);
+  EXPECT_EQ(Notes->MemFree(log), 0);
+  EXPECT_EQ(Notes->OpenBlockCount(), blocks);
 }
 
 }  // namespace
@@ -389,7 +389,7 @@ TEST_F(DxlImportTest, ImportedDesignNotesAreInTheDesignCollection) {
                    "<item name='$TITLE'><text>KV-Dummy-Carrier</text></item></note></database>"),
             0);
   CollectionHandle collection = 0;
-  ASSERT_EQ(Notes.CollectionOpen(Db, Db, SpecialNote::DesignCollection, 0, &collection), 0);
+  ASSERT_EQ(Notes->CollectionOpen(Db, Db, SpecialNote::DesignCollection, 0, &collection), 0);
   // The collection lists a note under its title and each alias.
   const struct {
     const char* Name;
@@ -398,10 +398,10 @@ TEST_F(DxlImportTest, ImportedDesignNotesAreInTheDesignCollection) {
   for (const auto& c : cases) {
     CollectionPosition position{};
     uint32_t matches = 0;
-    EXPECT_EQ(Notes.CollectionFindByName(collection, c.Name, 0x002B, &position, &matches), 0) << c.Name;
+    EXPECT_EQ(Notes->CollectionFindByName(collection, c.Name, 0x002B, &position, &matches), 0) << c.Name;
     EXPECT_EQ(matches, c.Matches) << c.Name;
   }
-  EXPECT_EQ(Notes.CollectionClose(collection), 0);
+  EXPECT_EQ(Notes->CollectionClose(collection), 0);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(DxlSafetyTest, BillionLaughsEndsAtOnce) {
 TEST_F(DxlSafetyTest, AnExternalDtdIsNeitherFetchedNorRead) {
   Listener listener;
   ASSERT_EQ(Import("<!DOCTYPE form SYSTEM '" + listener.Url("/dxl.dtd") + "'>\n<form name='Plain'/>"), 0);
-  EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+  EXPECT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   EXPECT_EQ(ImportedNotes().size(), 1u);
   EXPECT_FALSE(listener.Connected());
 

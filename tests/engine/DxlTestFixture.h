@@ -16,6 +16,7 @@
 #include "engine/store/StoreDatabase.h"
 #include "engine/store/TextList.h"
 #include "engine/store/TimeDates.h"
+#include "tests/support/EngineTestBed.h"
 
 // Hands a text to the importer in pieces of a fixed size.
 struct PieceReader {
@@ -31,29 +32,21 @@ struct PieceReader {
   }
 };
 
-class EngineDbTest : public ::testing::Test {
+class EngineDbTest : public EngineTestBed {
  protected:
   void SetUp() override {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tesseld-test-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr);
-    DataDir = buffer.data();
-    setenv("NOTESDATA", DataDir.c_str(), 1);
-    ASSERT_EQ(Notes.RuntimeStart(0, nullptr), 0);
-    ASSERT_EQ(Notes.DbCreate("test.nsf", 0xFF01, false, 0, 0, 0), 0);
-    ASSERT_EQ(Notes.DbOpen("test.nsf", &Db), 0);
+    EngineTestBed::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Notes->DbCreate("test.nsf", 0xFF01, false, 0, 0, 0), 0);
+    ASSERT_EQ(Notes->DbOpen("test.nsf", &Db), 0);
   }
   void TearDown() override {
-    if (Db != 0) Notes.DbClose(Db);
-    EXPECT_EQ(Notes.OpenHandleCount(), 0u);
-    Notes.RuntimeTerminate();
-    std::error_code ignored;
-    std::filesystem::remove_all(DataDir, ignored);
+    if (Db != 0) Notes->DbClose(Db);
+    EXPECT_EQ(Notes->OpenHandleCount(), 0u);
+    EngineTestBed::TearDown();
   }
 
-  store::Database& Store() { return *Notes.DbStore(Db); }
+  store::Database& Store() { return *Notes->DbStore(Db); }
 
   // The notes of the database other than the two every new one starts with.
   std::vector<store::StoredNote> ImportedNotes() {
@@ -76,8 +69,6 @@ class EngineDbTest : public ::testing::Test {
     return id;
   }
 
-  std::string DataDir;
-  Engine Notes;
   DbHandle Db = 0;
 };
 
@@ -97,24 +88,24 @@ class DxlImporterTest : public EngineDbTest {
  protected:
   void SetUp() override {
     EngineDbTest::SetUp();
-    ASSERT_EQ(Notes.DXLCreateImporter(&Importer), 0);
+    ASSERT_EQ(Notes->DXLCreateImporter(&Importer), 0);
   }
   void TearDown() override {
     if (Importer != 0) {
-      EXPECT_EQ(Notes.DXLDeleteImporter(Importer), 0);
+      EXPECT_EQ(Notes->DXLDeleteImporter(Importer), 0);
     }
     EngineDbTest::TearDown();
   }
   NotesStatus Import(const std::string& text, size_t piece = 1 << 20) {
     PieceReader reader{text, piece};
-    return Notes.DXLImport(Importer, &PieceReader::Read, Db, &reader);
+    return Notes->DXLImport(Importer, &PieceReader::Read, Db, &reader);
   }
   std::string LogText() {
     MemHandle log = 0;
-    EXPECT_EQ(Notes.DXLGetImporterProperty(Importer, 11, &log), 0);
-    std::string text(static_cast<const char*>(Notes.MemLock(log)));
-    Notes.MemUnlock(log);
-    Notes.MemFree(log);
+    EXPECT_EQ(Notes->DXLGetImporterProperty(Importer, 11, &log), 0);
+    std::string text(static_cast<const char*>(Notes->MemLock(log)));
+    Notes->MemUnlock(log);
+    Notes->MemFree(log);
     return text;
   }
   // The log's lines, each of which must end in CR LF.

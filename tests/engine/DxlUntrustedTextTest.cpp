@@ -67,7 +67,7 @@ TEST_F(DxlUntrustedTextTest, ADocumentTypeThatDeclaresNothingImportsInEveryEncod
     const std::string dxl = "<?xml version='1.0' encoding='" + std::string(encoding.Name) +
                             "'?>\n<!DOCTYPE form SYSTEM 'xmlschemas/domino.dtd'>\n<form name='Plain'/>";
     ASSERT_EQ(Import(encoding.Encode(dxl)), 0);
-    EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+    EXPECT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   }
   EXPECT_EQ(ImportedNotes().size(), 3u);
 }

@@ -46,7 +46,7 @@ TEST_F(DxlVocabularyTest, TextsCarryTheirBreaksAndTheCharactersXmlCannot) {
                    "<item name='L'><textlist><text>one<break/>two</text><text><break/></text></textlist></item>\n"
                    "</note>"),
             0);
-  ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+  ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   auto items = ItemsOf(ImportedNotes());
   EXPECT_EQ(items["$ScriptLib"].Type, ItemType::Text);
   EXPECT_EQ(ValueText(items["$ScriptLib"]), "Sub A\n  B\n\nEnd Sub\x01\xC3\xA9");
@@ -64,7 +64,7 @@ TEST_F(DxlVocabularyTest, ListsHoldRangesAfterTheirEntries) {
                    "  <datetime>20261218T093740,00+0130</datetime></datetimelist></item>\n"
                    "</form>"),
             0);
-  ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+  ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   auto items = ItemsOf(ImportedNotes());
   EXPECT_EQ(items["N"].Type, ItemType::NumberRange);
   EXPECT_EQ(items["N"].Value, Numbers(2, 1, {1, 9, 2, 5}));
@@ -84,7 +84,7 @@ TEST_F(DxlVocabularyTest, AFormulaBecomesAFormulaItem) {
                    "<item name='$Wide'><formula>@Unknown(1)</formula></item>\n"
                    "</note>"),
             0);
-  ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+  ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
   EXPECT_EQ(LogLines(), (std::vector<std::string>{
                             "Warning at line 6, column 20: the formula of item '$Wide' is kept as its source, which the "
                             "engine does not compile: Formula error: unknown @function at line 1, column 1",
@@ -171,13 +171,13 @@ TEST_F(DxlVocabularyTest, WhatIsNotRepresentedIsKeptAsDxlTextWithAWarning) {
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.Item);
     ASSERT_EQ(Import(std::string("<note class='form'>\n") + c.Item + "\n</note>"), 0);
-    ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+    ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
     EXPECT_EQ(LogLines(), (std::vector<std::string>{c.Warning, "Imported 1 notes (0 replaced), 0 errors, 1 warnings."}));
     auto notes = ImportedNotes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].Items[0].Type, ItemType::Text);
     EXPECT_EQ(ValueText(notes[0].Items[0]), c.Kept);
-    ASSERT_EQ(Notes.NoteDelete(Db, notes[0].Id, 1), 0);
+    ASSERT_EQ(Notes->NoteDelete(Db, notes[0].Id, 1), 0);
   }
   // Content of the note outside any item.
   ASSERT_EQ(Import("<form name='F'>\n  <updatedby><name>CN=A/O=B</name></updatedby></form>"), 0);
@@ -219,11 +219,11 @@ TEST_F(DxlVocabularyTest, EveryNoteClassWordOfTheVocabulary) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Word);
     ASSERT_EQ(Import(std::string("<note class='") + c.Word + "'><item name='$TITLE'><text>T</text></item></note>"), 0);
-    ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+    ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
     auto notes = ImportedNotes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].Class & NoteClass::All, c.Class);
-    ASSERT_EQ(Notes.NoteDelete(Db, notes[0].Id, 1), 0);
+    ASSERT_EQ(Notes->NoteDelete(Db, notes[0].Id, 1), 0);
   }
   // The ACL and the design collection are the database's own.
   ASSERT_EQ(Import("<database><note class='acl'/>\n<note class='designcollection'/></database>"), 0);
@@ -308,7 +308,7 @@ TEST_F(DxlVocabularyTest, TheRawNoteCorpusImports) {
     }
     ASSERT_FALSE(text.empty());
     ASSERT_EQ(Import(text), 0);
-    ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText();
+    ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText();
     std::vector<std::string> lines = LogLines();
     EXPECT_EQ(lines.back(), std::string("Imported 1 notes (0 replaced), 0 errors, ") +
                                 (std::string(name) == "form" ? "2" : "1") + " warnings.");

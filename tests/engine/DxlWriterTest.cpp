@@ -44,7 +44,7 @@ class DxlWriterTest : public DxlImporterTest {
     DxlUnwritable problem;
     EXPECT_TRUE(WriteDxlNote(note, &text, &problem)) << problem.Item << ": " << problem.Why;
     EXPECT_EQ(Import(text), 0) << LogText();
-    EXPECT_FALSE(Notes.DXLImporterLoggedError(Importer)) << LogText() << text;
+    EXPECT_FALSE(Notes->DXLImporterLoggedError(Importer)) << LogText() << text;
     if (dxl != nullptr) *dxl = text;
     NoteId id = 0;
     store::StoredNote back;

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "engine/EngineErrors.h"
-#include "tests/engine/EngineTestBed.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/EngineErrors.h"
 #include "engine/store/StoreDatabase.h"
 #include "engine/store/TextList.h"
-#include "tests/engine/EngineTestBed.h"
+#include "tests/support/EngineTestBed.h"
 #include "tests/support/LoadedLibrary.h"
 
 namespace {

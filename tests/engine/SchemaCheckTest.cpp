@@ -10,7 +10,7 @@
 #include "engine/collection/DesignIndex.h"
 #include "engine/store/SchemaCheck.h"
 #include "engine/store/StoreDatabase.h"
-#include "tests/engine/EngineTestBed.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 

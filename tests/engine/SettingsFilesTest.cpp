@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "engine/sign/UserKey.h"
-#include "tests/engine/EngineTestBed.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/EngineTestBed.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 

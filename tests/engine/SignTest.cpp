@@ -25,23 +25,23 @@ class SignTest : public EngineDbTest {
  protected:
   void SetUp() override {
     EngineDbTest::SetUp();
-    ASSERT_TRUE(Notes.WriteSetting("UserName", Jane));
+    ASSERT_TRUE(Notes->WriteSetting("UserName", Jane));
     ASSERT_EQ(CreateUserKeyPair(DataDir, Jane), 0);
   }
   // A saved note with a few items, signed unless told otherwise.
   NoteId MakeNote(bool sign) {
     NoteHandle note = 0;
-    EXPECT_EQ(Notes.NoteCreate(Db, &note), 0);
-    EXPECT_EQ(Notes.ItemSetText(note, "Subject", "Hello", 0xFFFF), 0);
+    EXPECT_EQ(Notes->NoteCreate(Db, &note), 0);
+    EXPECT_EQ(Notes->ItemSetText(note, "Subject", "Hello", 0xFFFF), 0);
     double number = 4.5;
-    EXPECT_EQ(Notes.ItemAppend(note, ItemFlagSummary, "Count", ItemType::Number, &number, sizeof number), 0);
+    EXPECT_EQ(Notes->ItemAppend(note, ItemFlagSummary, "Count", ItemType::Number, &number, sizeof number), 0);
     if (sign) {
-      EXPECT_EQ(Notes.NoteSign(note), 0);
+      EXPECT_EQ(Notes->NoteSign(note), 0);
     }
-    EXPECT_EQ(Notes.NoteUpdate(note, 0), 0);
+    EXPECT_EQ(Notes->NoteUpdate(note, 0), 0);
     NoteId id = 0;
-    Notes.NoteGetInfo(note, NoteField::Id, &id);
-    EXPECT_EQ(Notes.NoteClose(note), 0);
+    Notes->NoteGetInfo(note, NoteField::Id, &id);
+    EXPECT_EQ(Notes->NoteClose(note), 0);
     return id;
   }
   store::StoredNote Read(NoteId id) {
@@ -88,11 +88,11 @@ TEST_F(SignTest, SignedNoteVerifiesWithItsSigner) {
 TEST_F(SignTest, SigningAgainAfterAChangeReplacesTheSignature) {
   NoteId id = MakeNote(true);
   NoteHandle note = 0;
-  ASSERT_EQ(Notes.NoteOpen(Db, id, 0, &note), 0);
-  ASSERT_EQ(Notes.ItemSetText(note, "Subject", "Changed", 0xFFFF), 0);
-  ASSERT_EQ(Notes.NoteSign(note), 0);
-  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
-  ASSERT_EQ(Notes.NoteClose(note), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, id, 0, &note), 0);
+  ASSERT_EQ(Notes->ItemSetText(note, "Subject", "Changed", 0xFFFF), 0);
+  ASSERT_EQ(Notes->NoteSign(note), 0);
+  ASSERT_EQ(Notes->NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes->NoteClose(note), 0);
   store::StoredNote stored = Read(id);
   EXPECT_EQ(Check(stored), SignatureCheck::Valid);
   size_t signatures = 0;
@@ -103,19 +103,19 @@ TEST_F(SignTest, SigningAgainAfterAChangeReplacesTheSignature) {
 TEST_F(SignTest, ChangeSavedWithoutSigningAgainLeavesTheNoteUnsigned) {
   NoteId id = MakeNote(true);
   NoteHandle note = 0;
-  ASSERT_EQ(Notes.NoteOpen(Db, id, 0, &note), 0);
-  ASSERT_EQ(Notes.ItemSetText(note, "Subject", "Changed", 0xFFFF), 0);
-  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
-  ASSERT_EQ(Notes.NoteClose(note), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, id, 0, &note), 0);
+  ASSERT_EQ(Notes->ItemSetText(note, "Subject", "Changed", 0xFFFF), 0);
+  ASSERT_EQ(Notes->NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes->NoteClose(note), 0);
   store::StoredNote stored = Read(id);
   EXPECT_EQ(Check(stored), SignatureCheck::Unsigned);
   EXPECT_EQ(FindItem(stored, "$Signer"), nullptr);
 
   // Saving a signed note whose items did not change keeps its signature.
   NoteId kept = MakeNote(true);
-  ASSERT_EQ(Notes.NoteOpen(Db, kept, 0, &note), 0);
-  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
-  ASSERT_EQ(Notes.NoteClose(note), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, kept, 0, &note), 0);
+  ASSERT_EQ(Notes->NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes->NoteClose(note), 0);
   EXPECT_EQ(Check(Read(kept)), SignatureCheck::Valid);
 }
 
@@ -183,21 +183,21 @@ TEST_F(SignTest, AGreatNoteIsSignedWithItsValuesLeftInTheStore) {
   ASSERT_EQ(Store().WriteNote(&made), 0);
 
   NoteHandle note = 0;
-  ASSERT_EQ(Notes.NoteOpen(Db, made.Id, 0, &note), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, made.Id, 0, &note), 0);
   uint32_t length = 0;
-  ASSERT_EQ(Notes.ItemInfo(note, "Body", nullptr, nullptr, nullptr, &length), 0);
+  ASSERT_EQ(Notes->ItemInfo(note, "Body", nullptr, nullptr, nullptr, &length), 0);
   EXPECT_EQ(length, 2 + great.size());
-  ASSERT_EQ(Notes.NoteSign(note), 0);
-  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes->NoteSign(note), 0);
+  ASSERT_EQ(Notes->NoteUpdate(note, 0), 0);
   // Locking a value brings it from the store; the note saves again as it is.
   BlockId tail{};
-  ASSERT_EQ(Notes.ItemInfo(note, "Tail", nullptr, nullptr, &tail, nullptr), 0);
-  const auto* bytes = static_cast<const unsigned char*>(Notes.BlockLock(tail));
+  ASSERT_EQ(Notes->ItemInfo(note, "Tail", nullptr, nullptr, &tail, nullptr), 0);
+  const auto* bytes = static_cast<const unsigned char*>(Notes->BlockLock(tail));
   ASSERT_NE(bytes, nullptr);
   EXPECT_EQ(bytes[2], 'T');
-  Notes.BlockUnlock(tail);
-  ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
-  ASSERT_EQ(Notes.NoteClose(note), 0);
+  Notes->BlockUnlock(tail);
+  ASSERT_EQ(Notes->NoteUpdate(note, 0), 0);
+  ASSERT_EQ(Notes->NoteClose(note), 0);
 
   store::StoredNote stored = Read(made.Id);
   std::vector<std::string> names;
@@ -217,10 +217,10 @@ TEST_F(SignTest, AGreatNoteDeletedWhileOpenIsNotSavedWithoutItsValues) {
   made.Items = {{"Body", ItemType::Raw, 0, std::vector<unsigned char>(100000, 'B')}};
   ASSERT_EQ(Store().WriteNote(&made), 0);
   NoteHandle note = 0;
-  ASSERT_EQ(Notes.NoteOpen(Db, made.Id, 0, &note), 0);
+  ASSERT_EQ(Notes->NoteOpen(Db, made.Id, 0, &note), 0);
   ASSERT_EQ(Store().DeleteNote(made.Id), 0);
-  EXPECT_EQ(StatusCode(Notes.NoteUpdate(note, 0)), Err::NoteMissing);
-  ASSERT_EQ(Notes.NoteClose(note), 0);
+  EXPECT_EQ(StatusCode(Notes->NoteUpdate(note, 0)), Err::NoteMissing);
+  ASSERT_EQ(Notes->NoteClose(note), 0);
   store::StoredNote gone;
   EXPECT_EQ(StatusCode(Store().ReadNote(made.Id, &gone)), Err::NoteMissing);
 }
@@ -233,16 +233,16 @@ TEST_F(SignTest, SignerWithoutARecordedKeyIsUnknown) {
 
 TEST_F(SignTest, SigningNeedsANamedUserAndTheirId) {
   NoteHandle note = 0;
-  ASSERT_EQ(Notes.NoteCreate(Db, &note), 0);
+  ASSERT_EQ(Notes->NoteCreate(Db, &note), 0);
   ASSERT_EQ(remove((DataDir + "/user.id").c_str()), 0);
-  EXPECT_EQ(StatusCode(Notes.NoteSign(note)), SignErr::NoKey);
-  ASSERT_TRUE(Notes.WriteSetting("UserName", ""));
-  EXPECT_EQ(StatusCode(Notes.NoteSign(note)), SignErr::NoUser);
-  EXPECT_EQ(StatusCode(Notes.NoteSign(note + 1000)), EngineErr::InvalidHandle);
+  EXPECT_EQ(StatusCode(Notes->NoteSign(note)), SignErr::NoKey);
+  ASSERT_TRUE(Notes->WriteSetting("UserName", ""));
+  EXPECT_EQ(StatusCode(Notes->NoteSign(note)), SignErr::NoUser);
+  EXPECT_EQ(StatusCode(Notes->NoteSign(note + 1000)), EngineErr::InvalidHandle);
   char text[200];
   for (NotesStatus code : {SignErr::NoUser, SignErr::NoKey, SignErr::Crypto, SignErr::KeyStore})
-    EXPECT_GT(Notes.ErrorText(code, text, sizeof(text)), 0) << code;
-  EXPECT_EQ(Notes.NoteClose(note), 0);
+    EXPECT_GT(Notes->ErrorText(code, text, sizeof(text)), 0) << code;
+  EXPECT_EQ(Notes->NoteClose(note), 0);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "engine/EngineErrors.h"
 #include "engine/store/StoreDatabase.h"
 #include "engine/store/StoreStatus.h"
-#include "tests/engine/EngineTestBed.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "engine/EngineErrors.h"
 #include "engine/store/StoreDatabase.h"
-#include "tests/engine/EngineTestBed.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 

@@ -1,19 +1,14 @@
 #include "tests/hostile/HostileBed.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 
@@ -24,11 +19,10 @@ void ReplaceAll(std::string& text, const std::string& key, const std::string& va
 
 }  // namespace
 
-HostileBed::HostileBed() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tesseld-hostile-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return;
-  Root_ = pattern;
-  Data_ = Root_ + "/notesdata";
+HostileBed::HostileBed() : Directory_(TempDataDir::Unmade{"notesdata"}) {
+  if (Directory_.Path().empty()) return;
+  Root_ = Directory_.Root();
+  Data_ = Directory_.Path();
   Site_ = Root_ + "/site";
   if (mkdir(Site_.c_str(), 0755) != 0) return;
   Server_ = std::make_unique<HttpTestServer>(Site_);
@@ -40,8 +34,6 @@ HostileBed::HostileBed() {
 HostileBed::~HostileBed() {
   TlsServer_.reset();
   Server_.reset();
-  std::error_code ignored;
-  if (!Root_.empty()) std::filesystem::remove_all(Root_, ignored);
 }
 
 std::string HostileBed::TlsBase() {
@@ -85,38 +77,12 @@ void HostileBed::PublishLarge(const std::string& name, const std::string& head, 
 
 BedRun HostileBed::Run(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                        int maxSeconds, size_t addressSpaceMegabytes) {
-  BedRun run;
   std::vector<std::string> words;
   for (const std::string& argument : arguments) words.push_back(Expand(argument));
   std::vector<std::string> settings = {"NOTESDATA=" + Data_};
   for (const std::string& setting : environment) settings.push_back(Expand(setting));
 
-  auto start = std::chrono::steady_clock::now();
   StartedProgram started = StartBuiltProgram(words[0], std::vector<std::string>(words.begin() + 1, words.end()),
-                                             settings, false, addressSpaceMegabytes << 20);
-  if (started.Pid < 0) return run;
-  std::string text;
-  char buffer[65536];
-  auto deadline = start + std::chrono::seconds(maxSeconds);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{started.Output, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
-      kill(started.Pid, SIGKILL);
-      run.TimedOut = true;
-      break;
-    }
-    ssize_t n = read(started.Output, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  close(started.Output);
-  int status = 0;
-  rusage usage{};
-  wait4(started.Pid, &status, 0, &usage);
-  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.PeakMegabytes = usage.ru_maxrss / 1024;
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.Lines = OutputLines(text);
-  return run;
+                                             settings, StandardError::Dropped, addressSpaceMegabytes << 20);
+  return FinishBuiltProgram(started, maxSeconds);
 }

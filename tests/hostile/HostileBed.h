@@ -11,14 +11,10 @@
 
 #include "tests/support/HttpTestServer.h"
 #include "tests/support/HttpsTestCertificate.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
-struct BedRun {
-  int ExitCode = -1;
-  bool TimedOut = false;
-  double Seconds = 0;
-  long PeakMegabytes = 0;
-  std::vector<std::string> Lines;
-};
+using BedRun = FinishedProgram;
 
 class HostileBed {
  public:
@@ -58,6 +54,7 @@ class HostileBed {
 
  private:
   bool Ready_ = false;
+  TempDataDir Directory_;  // removed last, after the servers that publish from it
   std::string Root_;
   std::string Data_;
   std::string Site_;

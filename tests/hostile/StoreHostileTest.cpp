@@ -24,7 +24,7 @@
 
 #include "tests/hostile/HostileBed.h"
 #include "tests/hostile/HostileLines.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
 
 std::vector<std::string> CheckDatabase(const std::string& dataDir, const std::string& dbName,
                                        const DesignSnapshot* reference, bool requireAll) {
@@ -13,7 +13,7 @@ std::vector<std::string> CheckDatabase(const std::string& dataDir, const std::st
     if (requireAll) problems.push_back("there is no database");
     return problems;
   }
-  BinaryRun verify = RunBuiltProgram("tesseldb", {"verify", dbName}, dataDir);
+  ProgramRunResult verify = RunBuiltProgram("tesseldb", {"verify", dbName}, dataDir);
   if (verify.ExitCode != 0) {
     problems.push_back("tesseldb verify failed:");
     for (const std::string& line : verify.Lines) problems.push_back("  " + line);

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "tests/support/FakeNotesApi.h"
 #include "tests/support/FakeSystemApi.h"
+#include "tests/support/KeptLines.h"
 
 class TestRunSettings final : public RunSettings {
  public:
@@ -27,7 +28,8 @@ class TestRunSettings final : public RunSettings {
 struct FakePlatform {
   FakeNotesApi Notes;
   FakeSystemApi System;
-  Platform Get() { return Platform{&Notes, nullptr, &System}; }
+  KeptLines Lines;
+  Platform Get() { return Platform{&Notes, nullptr, &System, &Lines}; }
   // The functions of the fake Notes library, as the program looks them up.
   void ExportFunction(const char* name, void* function) { System.Functions[name] = function; }
 };

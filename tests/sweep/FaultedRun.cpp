@@ -13,10 +13,11 @@
 #include "engine/Engine.h"
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/PosixSystemApi.h"
+#include "tests/support/DatabaseCheck.h"
+#include "tests/support/DescriptorLines.h"
 #include "tests/support/FaultInjectingHttpApi.h"
 #include "tests/support/FaultInjectingNotesApi.h"
 #include "tests/support/FaultInjectingSystemApi.h"
-#include "tests/support/DatabaseCheck.h"
 
 namespace {
 
@@ -67,10 +68,8 @@ void PlanFault(const PlannedFault& fault, FaultInjectingNotesApi* notes, FaultIn
 [[noreturn]] void RunInChild(const FaultedRunRequest& request) {
   std::string dataDir = request.WorkDir + "/notesdata";
   setenv("NOTESDATA", dataDir.c_str(), 1);
-  std::fflush(stdout);
-  int out = open((request.WorkDir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(out, STDOUT_FILENO);
-  close(out);
+  int out = open((request.WorkDir + "/lines").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  DescriptorLines lines(out);
 
   std::vector<std::string> problems;
   std::ofstream report(request.WorkDir + "/report");
@@ -91,8 +90,7 @@ void PlanFault(const PlannedFault& fault, FaultInjectingNotesApi* notes, FaultIn
     argv.push_back(nullptr);
 
     size_t filesBefore = OpenFileCount();
-    exitCode = RunProgram(static_cast<int>(words.size()), argv.data(), Platform{&notes, &http, &system});
-    std::fflush(stdout);
+    exitCode = RunProgram(static_cast<int>(words.size()), argv.data(), Platform{&notes, &http, &system, &lines});
 
     AddCount(&problems, "transactions", engine.OpenTransactionCount());
     // A run whose runtime did not start right ends with the runtime left
@@ -164,7 +162,7 @@ pid_t StartFaultedRun(const FaultedRunRequest& request) {
 FaultedRunOutcome ReadFaultedRun(const FaultedRunRequest& request, int waitStatus, bool hung) {
   FaultedRunOutcome outcome;
   outcome.Hung = hung;
-  outcome.Lines = ReadLines(request.WorkDir + "/stdout");
+  outcome.Lines = ReadLines(request.WorkDir + "/lines");
   std::vector<std::string> report = ReadLines(request.WorkDir + "/report");
   outcome.Crashed = !hung && (!WIFEXITED(waitStatus) || report.empty() || report.back() != ReportEnd);
   if (WIFEXITED(waitStatus)) outcome.ExitCode = WEXITSTATUS(waitStatus);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/sign/ContentDigest.h"
-#include "tests/support/ToolRun.h"
+#include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 
@@ -75,14 +75,12 @@ bool PublishDesign(const fs::path& site, const std::string& base, bool pinned) {
 
 }  // namespace
 
-SweepBed::SweepBed() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/sweep-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
+SweepBed::SweepBed() : Directory_(TempDataDir::Unmade{"template"}) {
+  if (Directory_.Path().empty()) {
     Error_ = "no temporary directory";
     return;
   }
-  Root_ = pattern;
+  Root_ = Directory_.Root();
   Server_ = std::make_unique<HttpTestServer>(Root_);
   if (Server_->Port() == 0) {
     Error_ = "the HTTP server did not start";
@@ -93,17 +91,13 @@ SweepBed::SweepBed() {
     Error_ = "the sample design cannot be copied";
     return;
   }
-  Template_ = Root_ + "/template";
+  Template_ = Directory_.Path();
   fs::create_directories(Template_);
-  BinaryRun init = RunBuiltProgram("tesseldb", {"init", "--user", "CN=Sweep User/O=Quorvane"}, Template_);
+  ProgramRunResult init = RunBuiltProgram("tesseldb", {"init", "--user", "CN=Sweep User/O=Quorvane"}, Template_);
   if (init.ExitCode != 0) Error_ = "tesseldb init failed";
 }
 
-SweepBed::~SweepBed() {
-  Server_.reset();
-  std::error_code ignored;
-  if (!Root_.empty()) fs::remove_all(Root_, ignored);
-}
+SweepBed::~SweepBed() { Server_.reset(); }
 
 std::string SweepBed::NewWorkDir(const std::string& from) {
   std::string dir = Root_ + "/runs/" + std::to_string(++Runs_);

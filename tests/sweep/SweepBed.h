@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/HttpTestServer.h"
+#include "tests/support/TempDataDir.h"
 #include "tests/sweep/FaultedRun.h"
 
 class SweepBed {
@@ -29,6 +30,7 @@ class SweepBed {
   std::string NewWorkDir(const std::string& from = "");
 
  private:
+  TempDataDir Directory_;  // removed last, after the server that publishes from it
   std::string Root_;
   std::string Template_;
   std::unique_ptr<HttpTestServer> Server_;

@@ -1,11 +1,9 @@
 #include "tools/tesseldb/ProgramEnvironment.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "engine/Engine.h"
+#include "platform/LineSink.h"
 
 int CommandSettings::SetDefaults() {
   Proceed = 1;
@@ -26,38 +24,22 @@ int CommandEnvironment::LogMessage(char* text, const TimeDate*, int32_t) {
   return 1;
 }
 
-QuietStandardOutput::QuietStandardOutput() {
-  std::fflush(stdout);
-  Saved_ = dup(STDOUT_FILENO);
-  int nowhere = open("/dev/null", O_WRONLY);
-  if (nowhere >= 0) {
-    dup2(nowhere, STDOUT_FILENO);
-    close(nowhere);
-  }
-}
+namespace {
 
-QuietStandardOutput::~QuietStandardOutput() {
-  std::fflush(stdout);
-  if (Saved_ >= 0) {
-    dup2(Saved_, STDOUT_FILENO);
-    close(Saved_);
-  }
-}
+// Where the lines that the environment writes itself go (its override keeps
+// the rest): those of its construction and destruction.
+DroppedLines StartAndStopLines;
+
+}  // namespace
 
 std::unique_ptr<CommandEnvironment> StartCommandEnvironment(CommandSettings* settings, Engine& engine, HttpApi* http,
                                                             SystemApi* system) {
   static char program[] = "tesseldb";
   static char* arguments[] = {program, nullptr};
-  std::unique_ptr<CommandEnvironment> environment;
-  {
-    QuietStandardOutput quiet;
-    environment = std::make_unique<CommandEnvironment>(1, arguments, settings, Platform{&engine, http, system});
-  }
+  auto environment =
+      std::make_unique<CommandEnvironment>(1, arguments, settings, Platform{&engine, http, system, &StartAndStopLines});
   environment->Lines.clear();
   return environment;
 }
 
-void StopCommandEnvironment(std::unique_ptr<CommandEnvironment>& environment) {
-  QuietStandardOutput quiet;
-  environment.reset();
-}
+void StopCommandEnvironment(std::unique_ptr<CommandEnvironment>& environment) { environment.reset(); }

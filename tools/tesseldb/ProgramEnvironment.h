@@ -1,7 +1,7 @@
 // What the commands that run the program's own design code share (check-
 // manifest, digest, plan): run settings without a target database, a
 // runtime environment that keeps the lines it logs instead of writing them,
-// and standard output kept shut while that environment starts and stops.
+// and drops those of its start and stop.
 #pragma once
 
 #include <memory>
@@ -41,22 +41,10 @@ class CommandEnvironment final : public ExecEnvironment {
   std::vector<std::string> Lines;
 };
 
-// Keeps standard output shut while it lives: the environment's start and
-// stop report on the runtime and on a target database that a command does not have.
-class QuietStandardOutput {
- public:
-  QuietStandardOutput();
-  ~QuietStandardOutput();
-  QuietStandardOutput(const QuietStandardOutput&) = delete;
-  QuietStandardOutput& operator=(const QuietStandardOutput&) = delete;
-
- private:
-  int Saved_ = -1;
-};
-
-// The environment started quietly over the engine and the platform given,
-// with no line kept from its start.
+// The environment started over the engine and the platform given, with no
+// line kept from its start: the start and the stop report on the runtime
+// and on a target database that a command does not have.
 std::unique_ptr<CommandEnvironment> StartCommandEnvironment(CommandSettings* settings, Engine& engine, HttpApi* http,
                                                             SystemApi* system);
-// Ends it quietly.
+// Ends it, dropping the lines of its stop.
 void StopCommandEnvironment(std::unique_ptr<CommandEnvironment>& environment);

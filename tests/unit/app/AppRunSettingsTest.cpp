@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/StdoutCapture.h"
+#include "tests/support/KeptLines.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ TEST_P(AppRunSettingsTest, CommandLineGivesTheseSettingsAndLines) {
   for (std::string& text : copies) argv.push_back(text.data());
   argv.push_back(nullptr);
 
-  StdoutCapture capture;
-  AppRunSettings settings(static_cast<int>(copies.size()), argv.data());
-  EXPECT_EQ(capture.Lines(), GetParam().Printed);
+  KeptLines lines;
+  AppRunSettings settings(static_cast<int>(copies.size()), argv.data(), lines);
+  EXPECT_EQ(lines.Take(), GetParam().Printed);
   const Outcome& expected = GetParam().Expected;
   EXPECT_EQ(settings.Proceed, expected.Proceed);
   EXPECT_EQ(settings.Valid, expected.Valid);
@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AppRunSettingsFieldsTest, PositionalArgumentsAreKeptAsTyped) {
   std::string server = "CN=Srv/O=Org", database = "apps\\crm.nsf", url = "http://host/m%20.txt";
   char* argv[] = {const_cast<char*>("tesseld"), server.data(), database.data(), url.data(), nullptr};
-  AppRunSettings settings(4, argv);
+  DroppedLines lines;
+  AppRunSettings settings(4, argv, lines);
   EXPECT_STREQ(settings.TargetServer, "CN=Srv/O=Org");
   EXPECT_STREQ(settings.TargetDbName, "apps\\crm.nsf");
   EXPECT_STREQ(settings.ManifestURL, "http://host/m%20.txt");

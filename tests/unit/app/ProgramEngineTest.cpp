@@ -38,7 +38,7 @@ class ProgramEngineTest : public ::testing::Test {
 
   ProgramRunResult Run(std::vector<std::string> arguments) {
     if (arguments.size() >= 3 && arguments[2] == "manifest") arguments[2] = Manifest();
-    return RunProgramInChild(arguments, Platform{&Notes, nullptr, &System});
+    return RunProgramInChild(arguments, Platform{&Notes, nullptr, &System, nullptr});
   }
   // The version text of a local open of the database, as the engine reports it.
   std::string VersionText(const char* path) {

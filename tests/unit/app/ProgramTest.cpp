@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ProgramRuntimeTest : public ::testing::Test {
  protected:
   ProgramRunResult Run() {
-    return RunProgramInChild({"Local", "a.nsf", "http://h/m"}, Platform{&Faults, nullptr, &Fakes.System});
+    return RunProgramInChild({"Local", "a.nsf", "http://h/m"}, Platform{&Faults, nullptr, &Fakes.System, nullptr});
   }
 
   FakePlatform Fakes;

@@ -1,11 +1,9 @@
 #include "tests/unit/design/DesignTestBed.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "engine/sign/UserKey.h"
@@ -15,12 +13,6 @@ namespace {
 
 constexpr char TargetPath[] = "target.nsf";
 constexpr char TestUser[] = "CN=Design Tester/O=Acme";
-
-std::string MakeDataDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "design-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  return made != nullptr ? std::string(made) : std::string();
-}
 
 }  // namespace
 
@@ -52,13 +44,8 @@ NotesStatus ObservingNotesApi::DXLGetImporterProperty(ImporterHandle importer, u
   return 0;
 }
 
-DesignTestBed::DesignTestBed(int32_t logLevel) {
-  DataDir = MakeDataDir();
-  setenv("NOTESDATA", DataDir.c_str(), 1);
-  {
-    std::ofstream ini(DataDir + "/notes.ini");
-    ini << "UserName=" << TestUser << "\n";
-  }
+DesignTestBed::DesignTestBed(int32_t logLevel)
+    : Directory({std::string("UserName=") + TestUser}), DataDir(Directory.Path()) {
   EXPECT_EQ(CreateUserKeyPair(DataDir, TestUser), 0);
   RealEngine = std::make_unique<Engine>();
   Notes = std::make_unique<ObservingNotesApi>(RealEngine.get());
@@ -66,10 +53,9 @@ DesignTestBed::DesignTestBed(int32_t logLevel) {
   Settings.CreateDatabase = 1;
   std::snprintf(Settings.TargetDbName, sizeof Settings.TargetDbName, "%s", TargetPath);
 
-  Capture_ = std::make_unique<StdoutCapture>();
   static char program[] = "tesseld";
   static char* argv[] = {program, nullptr};
-  Env = std::make_unique<ExecEnvironment>(1, argv, &Settings, Platform{Notes.get(), &Http, &System});
+  Env = std::make_unique<ExecEnvironment>(1, argv, &Settings, Platform{Notes.get(), &Http, &System, &Written});
   Db = Env->RepositoryDatabase;
   EXPECT_NE(Db, 0u) << "the target database was not created";
   Manager = std::make_unique<DesignManager>(Env.get());
@@ -80,20 +66,17 @@ DesignTestBed::~DesignTestBed() {
   if (Db != 0 && Db != Env->RepositoryDatabase) RealEngine->DbClose(Db);
   Manager.reset();
   Env.reset();
-  Capture_.reset();
   Notes.reset();
   RealEngine.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(DataDir, ignored);
 }
 
 std::vector<std::string> DesignTestBed::Lines() {
-  std::vector<std::string> all = Capture_->Lines();
+  const std::vector<std::string>& all = Written.All();
   if (Mark_ >= all.size()) return {};
   return std::vector<std::string>(all.begin() + static_cast<long>(Mark_), all.end());
 }
 
-void DesignTestBed::Mark() { Mark_ = Capture_->Lines().size(); }
+void DesignTestBed::Mark() { Mark_ = Written.All().size(); }
 
 int DesignTestBed::ParseManifest(const std::string& text) {
   const int32_t level = Settings.LogLevel;

@@ -1,6 +1,6 @@
 // A real engine in a fresh data directory with a target database, a runtime
 // environment over the fault-injecting wrapper, and a design manager: what
-// the design application tests run against. Log lines are captured from the
+// the design application tests run against. Log lines are kept from the
 // moment the bed is built.
 #pragma once
 
@@ -17,7 +17,8 @@
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FaultInjectingHttpApi.h"
 #include "tests/support/FaultInjectingNotesApi.h"
-#include "tests/support/StdoutCapture.h"
+#include "tests/support/KeptLines.h"
+#include "tests/support/TempDataDir.h"
 
 // The fault wrapper that also keeps the flags of every note and collection
 // open, and can stand in a result log for the DXL importer's own.
@@ -101,6 +102,7 @@ class DesignTestBed {
   };
   std::vector<NoteSummary> ListNotes(uint16_t noteClass = NoteClass::All);
 
+  TempDataDir Directory;
   std::string DataDir;
   std::unique_ptr<Engine> RealEngine;
   std::unique_ptr<ObservingNotesApi> Notes;
@@ -108,11 +110,11 @@ class DesignTestBed {
   CurlHttpApi Curl{System};
   FaultInjectingHttpApi Http{&Curl, &System};
   TestRunSettings Settings;
+  KeptLines Written;
   std::unique_ptr<ExecEnvironment> Env;
   DbHandle Db = 0;
   std::unique_ptr<DesignManager> Manager;
 
  private:
-  std::unique_ptr<StdoutCapture> Capture_;
   size_t Mark_ = 0;
 };

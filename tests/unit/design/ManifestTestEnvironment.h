@@ -1,7 +1,7 @@
 // The runtime as the manifest and manager tests need it: the program's
 // ExecEnvironment over the in-memory Notes fake and the real HTTP client, at a
-// chosen logging level. Only what a test asks for is captured; the start and
-// shutdown lines stay out of the test's output.
+// chosen logging level. Only the lines of what a test runs through Logged
+// are given back; those of the start and the shutdown are not.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include "platform/posix/CurlHttpApi.h"
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
-#include "tests/support/StdoutCapture.h"
+#include "tests/support/KeptLines.h"
 
 // The fake, with two failures the tests choose.
 class ManifestNotesApi : public FakeNotesApi {
@@ -57,12 +57,11 @@ class ManifestTestEnvironment {
     std::snprintf(Settings.TargetDbName, sizeof Settings.TargetDbName, "%s", TargetDatabaseName);
     char program[] = "tesseld";
     char* argv[] = {program, nullptr};
-    StdoutCapture quiet;
-    Environment_ = std::make_unique<ExecEnvironment>(1, argv, &Settings, Platform{&Notes, &Http, &System});
+    Environment_ = std::make_unique<ExecEnvironment>(1, argv, &Settings, Platform{&Notes, &Http, &System, &Written});
+    Written.Forget();
   }
 
   ~ManifestTestEnvironment() {
-    StdoutCapture quiet;
     Manager_.reset();
     Environment_.reset();
   }
@@ -72,24 +71,25 @@ class ManifestTestEnvironment {
   // The test's manager, made on first use with its construction lines left out.
   DesignManager& Manager() {
     if (!Manager_) {
-      StdoutCapture quiet;
       Manager_ = std::make_unique<DesignManager>(Env());
+      Written.Forget();
     }
     return *Manager_;
   }
 
-  // Runs work with standard output captured: the lines it logged.
+  // Runs work: the lines it logged.
   template <class Work>
   std::vector<std::string> Logged(Work&& work) {
-    StdoutCapture capture;
+    Written.Forget();
     work();
-    return capture.Lines();
+    return Written.Take();
   }
 
   TestRunSettings Settings;
   ManifestNotesApi Notes;
   FakeSystemApi System;
   CurlHttpApi Http{System};
+  KeptLines Written;
 
  private:
   std::unique_ptr<ExecEnvironment> Environment_;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/Engine.h"
+#include "platform/LineSink.h"
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/NoThrowPlatform.h"
 #include "platform/posix/PosixSystemApi.h"
@@ -79,8 +80,11 @@ TEST(NoThrowPlatformTest, EveryKindOfCallFailsInItsInterfacesWay) {
   ThrowingNotes notesInner;
   ThrowingHttp httpInner;
   ThrowingSystem systemInner;
-  NoThrowPlatform guarded(Platform{&notesInner, &httpInner, &systemInner});
+  DroppedLines lines;
+  NoThrowPlatform guarded(Platform{&notesInner, &httpInner, &systemInner, &lines});
   Platform platform = guarded.Interfaces();
+  // The lines are not wrapped: they go where the program's would.
+  EXPECT_EQ(platform.Lines, &lines);
 
   NoteHandle note = 0;
   EXPECT_EQ(platform.Notes->NoteOpen(1, 4, 0, &note), Err::OutOfMemory);

@@ -2,7 +2,7 @@
 // ExecEnvironment over the in-memory Notes fake (its memory calls can be
 // made to fail), the real POSIX services (whose resources come from this
 // folder's resources/) and the real HTTP client with short time-outs (its
-// calls can be made to fail), with the lines logged after its start captured.
+// calls can be made to fail), with the lines logged after its start kept.
 #pragma once
 
 #include <dirent.h>
@@ -22,7 +22,7 @@
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FaultInjectingHttpApi.h"
 #include "tests/support/FaultInjectingNotesApi.h"
-#include "tests/support/StdoutCapture.h"
+#include "tests/support/KeptLines.h"
 
 class ResourceTestEnvironment {
  public:
@@ -34,19 +34,19 @@ class ResourceTestEnvironment {
     Settings.LogLevel = logLevel;
     char program[] = "tesseld";
     char* argv[] = {program, nullptr};
-    Environment_ = std::make_unique<ExecEnvironment>(1, argv, &Settings, Platform{&Notes, &Http, &System});
-    Capture_ = std::make_unique<StdoutCapture>();
+    Environment_ = std::make_unique<ExecEnvironment>(1, argv, &Settings, Platform{&Notes, &Http, &System, &Written});
+    Written.Forget();
   }
 
   ExecEnvironment* Env() { return Environment_.get(); }
 
   // Lines logged since the environment started, every address a line
-  // prints ("@0x...") as "@ADDR". The first call ends the capture, so that
-  // what the test reports afterwards shows.
+  // prints ("@0x...") as "@ADDR", up to the first call: later calls give
+  // the same lines.
   std::vector<std::string> Lines() {
-    if (Capture_) {
-      Captured_ = Capture_->Lines();
-      Capture_.reset();
+    if (!Taken_) {
+      Captured_ = Written.Take();
+      Taken_ = true;
       static const std::regex address("@0x[0-9a-fA-F]+");
       for (std::string& line : Captured_) line = std::regex_replace(line, address, "@ADDR");
     }
@@ -66,10 +66,11 @@ class ResourceTestEnvironment {
   PosixSystemApi System;
   CurlHttpApi Curl;
   FaultInjectingHttpApi Http{&Curl, &System};
+  KeptLines Written;
 
  private:
   std::unique_ptr<ExecEnvironment> Environment_;
-  std::unique_ptr<StdoutCapture> Capture_;
+  bool Taken_ = false;
   std::vector<std::string> Captured_;
 };
 

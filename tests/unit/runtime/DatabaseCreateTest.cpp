@@ -10,7 +10,6 @@
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FaultInjectingNotesApi.h"
-#include "tests/support/StdoutCapture.h"
 
 namespace {
 
@@ -25,20 +24,20 @@ class DatabaseCreateTest : public ::testing::Test {
     Fakes.Notes.Databases["target.nsf"];
     Settings.CreateDatabase = 0;
     std::snprintf(Settings.TargetDbName, sizeof Settings.TargetDbName, "%s", "target.nsf");
-    StdoutCapture quiet;
-    Environment = std::make_unique<ExecEnvironment>(0, nullptr, &Settings, Platform{&Faults, nullptr, &Fakes.System});
+    Environment = std::make_unique<ExecEnvironment>(0, nullptr, &Settings,
+                                                    Platform{&Faults, nullptr, &Fakes.System, &Fakes.Lines});
+    Fakes.Lines.Forget();
     ASSERT_EQ(Environment->Initialised, 1);
   }
   void TearDown() override {
-    StdoutCapture quiet;
     Environment.reset();
     EXPECT_EQ(Fakes.Notes.OpenBlockCount(), 0u);
   }
   Lines Create(const char* server, const char* path, DbHandle* created) {
-    StdoutCapture capture;
+    Fakes.Lines.Forget();
     *created = CreateNewDatabase(Environment.get(), server, path);
     if (*created != 0) Fakes.Notes.DbClose(*created);
-    return capture.Lines();
+    return Fakes.Lines.Take();
   }
 
   FakePlatform Fakes;
@@ -234,26 +233,24 @@ class TargetDatabaseTest : public ::testing::Test {
 
 TEST_F(TargetDatabaseTest, UpdateRunOnAMissingTargetFails) {
   Settings.CreateDatabase = 0;
-  StdoutCapture capture;
   {
     ExecEnvironment environment(0, nullptr, &Settings, Fakes.Get());
     EXPECT_EQ(environment.Initialised, 0);
     EXPECT_EQ(environment.RepositoryDatabase, 0u);
   }
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0014E: Unable to open database 'apps/crm.nsf'.",
-                                    "API ERROR: LCL (0x0103 - PKG_OS+3), means: Error text of 0x0103",
-                                    "KVR0003S: Unable to open the repository database."}));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{"KVR0014E: Unable to open database 'apps/crm.nsf'.",
+                                       "API ERROR: LCL (0x0103 - PKG_OS+3), means: Error text of 0x0103",
+                                       "KVR0003S: Unable to open the repository database."}));
 }
 
 TEST_F(TargetDatabaseTest, SecondCreationOfTheTargetFails) {
   Fakes.Notes.Databases["apps/crm.nsf"];
-  StdoutCapture capture;
   {
     ExecEnvironment environment(0, nullptr, &Settings, Fakes.Get());
     EXPECT_EQ(environment.Initialised, 0);
   }
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0033E: Unable to create the requested database, it already exists.",
-                                    "KVR0003S: Unable to open the repository database."}));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{"KVR0033E: Unable to create the requested database, it already exists.",
+                                       "KVR0003S: Unable to open the repository database."}));
 }
 
 }  // namespace

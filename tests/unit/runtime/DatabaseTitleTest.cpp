@@ -10,7 +10,6 @@
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FaultInjectingNotesApi.h"
-#include "tests/support/StdoutCapture.h"
 #include "tests/support/TempDataDir.h"
 
 namespace {
@@ -21,12 +20,12 @@ class DatabaseTitleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     System.ProgramFunctions = true;
-    StdoutCapture quiet;
-    Environment = std::make_unique<ExecEnvironment>(0, nullptr, &Settings, Platform{&Faults, nullptr, &System});
+    Environment =
+        std::make_unique<ExecEnvironment>(0, nullptr, &Settings, Platform{&Faults, nullptr, &System, &Written});
+    Written.Forget();
     ASSERT_EQ(Environment->Initialised, 1);
   }
   void TearDown() override {
-    StdoutCapture quiet;
     Environment.reset();
     EXPECT_EQ(Notes.OpenHandleCount(), 0u);
   }
@@ -43,14 +42,15 @@ class DatabaseTitleTest : public ::testing::Test {
   Engine Notes;
   FaultInjectingNotesApi Faults{&Notes};
   FakeSystemApi System;
+  KeptLines Written;
   TestRunSettings Settings;
   std::unique_ptr<ExecEnvironment> Environment;
 };
 
 TEST_F(DatabaseTitleTest, TitleGoesToTheInformationBufferAndTheIconNote) {
-  StdoutCapture capture;
+  Written.Forget();
   EXPECT_EQ(SetDatabaseTitle(Environment.get(), "Customer Relations 2.1"), 1);
-  EXPECT_EQ(capture.Lines(), Lines{});
+  EXPECT_EQ(Written.Take(), Lines{});
   char info[128] = {};
   ASSERT_EQ(Notes.DbInfoGet(Environment->RepositoryDatabase, info), 0);
   EXPECT_EQ(std::string(info).substr(0, std::strcspn(info, "\n")), "Customer Relations 2.1");
@@ -67,9 +67,9 @@ class DatabaseTitleFailureTest : public DatabaseTitleTest, public ::testing::Wit
 
 TEST_P(DatabaseTitleFailureTest, FailedStepIsReportedAndNoNoteStaysOpen) {
   Faults.FailCall(GetParam().Op, Faults.Calls(GetParam().Op) + 1, 0x0211);
-  StdoutCapture capture;
+  Written.Forget();
   EXPECT_EQ(SetDatabaseTitle(Environment.get(), "Title"), 0);
-  Lines lines = capture.Lines();
+  Lines lines = Written.Take();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], GetParam().Message);
   EXPECT_EQ(lines[1].rfind("API ERROR: LCL (0x0211 - PKG_NSF+17), means: ", 0), 0u);
@@ -114,15 +114,14 @@ TEST(DefaultViewLibraryTest, MissingLibraryOrFunctionIsReported) {
   FakePlatform fakes;
   TestRunSettings settings;
   FaultInjectingNotesApi faults(&fakes.Notes);
-  StdoutCapture capture;
   {
-    ExecEnvironment environment(0, nullptr, &settings, Platform{&faults, nullptr, &fakes.System});
+    ExecEnvironment environment(0, nullptr, &settings, Platform{&faults, nullptr, &fakes.System, &fakes.Lines});
     EXPECT_EQ(SetDefaultViewNote(&environment, environment.RepositoryDatabase, 0x21A), Err::NotFound);
     faults.FailCall(NotesOp::LibraryLoad, 2, 0x0107);
     EXPECT_EQ(SetDefaultViewNote(&environment, environment.RepositoryDatabase, 0x21A), 0x0107);
   }
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0060E: Unable to find 'NSFDbSetSpecialNoteID' in library 'nnotes.dll'.",
-                                    "KVR0059E: Unable to load the Notes API library nnotes.dll."}));
+  EXPECT_EQ(fakes.Lines.Take(), (Lines{"KVR0060E: Unable to find 'NSFDbSetSpecialNoteID' in library 'nnotes.dll'.",
+                                       "KVR0059E: Unable to load the Notes API library nnotes.dll."}));
   EXPECT_EQ(fakes.Notes.LoadedLibraries, 0);
 }
 

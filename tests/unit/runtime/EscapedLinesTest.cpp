@@ -9,7 +9,6 @@
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
 #include "tests/support/FakePlatform.h"
-#include "tests/support/StdoutCapture.h"
 
 namespace {
 
@@ -45,14 +44,11 @@ TEST(VisibleTextTest, ControlCharactersAndBytesThatAreNotUtf8AreEscaped) {
 class EscapedLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StdoutCapture quiet;
     Environment = std::make_unique<ExecEnvironment>(0, nullptr, &Settings, Fakes.Get());
+    Fakes.Lines.Forget();
     ASSERT_EQ(Environment->Initialised, 1);
   }
-  void TearDown() override {
-    StdoutCapture quiet;
-    Environment.reset();
-  }
+  void TearDown() override { Environment.reset(); }
 
   FakePlatform Fakes;
   TestRunSettings Settings;
@@ -62,14 +58,14 @@ class EscapedLinesTest : public ::testing::Test {
 TEST_F(EscapedLinesTest, AFormattedMessageIsOneLineWhateverItQuotes) {
   Settings.LogLevel = LogLevel::Debug;
   const char* forged = "Order\r\nQMB0034I: The database design has been applied to the database.\x1B[2K";
-  StdoutCapture capture;
+  Fakes.Lines.Forget();
   LogMessageF(Environment.get(), 0, "KVR5568I: Design Element '%s' completed import process.", forged);
   LogVerboseF(Environment.get(), 0, "KVR5545I: Skipping Design Element '%s', already in the repository.", forged);
   LogTraceF(Environment.get(), 24, "KVR5631T: Design element has title '%s'.", forged);
   const std::string shown = "Order\\r\\nQMB0034I: The database design has been applied to the database.\\x1B[2K";
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR5568I: Design Element '" + shown + "' completed import process.",
-                                    "KVR5545I: Skipping Design Element '" + shown + "', already in the repository.",
-                                    "KVR5631T: Design element has title '" + shown + "'. (24)"}));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{"KVR5568I: Design Element '" + shown + "' completed import process.",
+                                       "KVR5545I: Skipping Design Element '" + shown + "', already in the repository.",
+                                       "KVR5631T: Design element has title '" + shown + "'. (24)"}));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FaultInjectingNotesApi.h"
-#include "tests/support/StdoutCapture.h"
 
 namespace {
 
@@ -19,35 +18,34 @@ class ExecEnvironmentTest : public ::testing::Test {
   FaultInjectingNotesApi Faults{&Fakes.Notes};
   TestRunSettings Settings;
 
-  Platform WithFaults() { return Platform{&Faults, nullptr, &Fakes.System}; }
+  Platform WithFaults() { return Platform{&Faults, nullptr, &Fakes.System, &Fakes.Lines}; }
 };
 
 TEST_F(ExecEnvironmentTest, LifecycleAtDebugLevelLogsEveryStepInOrder) {
   Settings.LogLevel = LogLevel::Debug;
-  StdoutCapture capture;
   {
     ExecEnvironment environment(0, nullptr, &Settings, Fakes.Get());
     EXPECT_EQ(environment.Initialised, 1);
     environment.Shutdown();
   }
-  EXPECT_EQ(capture.Lines(), (Lines{
-                                 "KVR0062T: The Notes/Domino runtime environment has been initialised. (1)",
-                                 "KVR0001I: Notes runtime has been initialised.",
-                                 "KVR0067T: The runtime user name has been determined as 'Test User/Example'. (1)",
-                                 "KVR0035I: Database 'apps/crm.nsf' has been created on ''.",
-                                 "KVR0015I: Database/Directory 'apps/crm.nsf' has been successfully opened.",
-                                 "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
-                                 "KVR0015I: Database/Directory 'apps/crm.nsf' has been successfully opened.",
-                                 "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
-                                 "KVR0068T: The repository database has been opened/created. (1)",
-                                 "KVR0069T: The runtime logger has been initialised. (1)",
-                                 "KVR0017I: The execution environment has been fully initialised.",
-                                 "KVR0070T: The KV runtime has been fully initialised. (1)",
-                                 "KVR0071T: Commencing shutdown of the runtime environment. (1)",
-                                 "KVR0004I: The repository database has been closed.",
-                                 "KVR0002I: Notes runtime has been terminated.",
-                                 "KVR0071T: Commencing shutdown of the runtime environment. (1)",
-                             }));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{
+                                    "KVR0062T: The Notes/Domino runtime environment has been initialised. (1)",
+                                    "KVR0001I: Notes runtime has been initialised.",
+                                    "KVR0067T: The runtime user name has been determined as 'Test User/Example'. (1)",
+                                    "KVR0035I: Database 'apps/crm.nsf' has been created on ''.",
+                                    "KVR0015I: Database/Directory 'apps/crm.nsf' has been successfully opened.",
+                                    "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
+                                    "KVR0015I: Database/Directory 'apps/crm.nsf' has been successfully opened.",
+                                    "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
+                                    "KVR0068T: The repository database has been opened/created. (1)",
+                                    "KVR0069T: The runtime logger has been initialised. (1)",
+                                    "KVR0017I: The execution environment has been fully initialised.",
+                                    "KVR0070T: The KV runtime has been fully initialised. (1)",
+                                    "KVR0071T: Commencing shutdown of the runtime environment. (1)",
+                                    "KVR0004I: The repository database has been closed.",
+                                    "KVR0002I: Notes runtime has been terminated.",
+                                    "KVR0071T: Commencing shutdown of the runtime environment. (1)",
+                                }));
   EXPECT_EQ(Fakes.Notes.StartCount, 1);
   EXPECT_EQ(Fakes.Notes.TerminateCount, 1);
   EXPECT_EQ(Fakes.Notes.OpenDatabaseCount(), 0u);
@@ -55,13 +53,12 @@ TEST_F(ExecEnvironmentTest, LifecycleAtDebugLevelLogsEveryStepInOrder) {
 }
 
 TEST_F(ExecEnvironmentTest, LifecycleAtNormalLevelIsSilent) {
-  StdoutCapture capture;
   {
     ExecEnvironment environment(0, nullptr, &Settings, Fakes.Get());
     EXPECT_EQ(environment.Initialised, 1);
     environment.Shutdown();
   }
-  EXPECT_EQ(capture.Lines(), Lines{});
+  EXPECT_EQ(Fakes.Lines.Take(), Lines{});
 }
 
 struct UserCase {
@@ -88,32 +85,29 @@ INSTANTIATE_TEST_SUITE_P(Users, UserNameTest,
 
 TEST_F(ExecEnvironmentTest, UserNameFailureEndsInitialisation) {
   Faults.FailCall(NotesOp::UserName, 1, 0x0107);
-  StdoutCapture capture;
   ExecEnvironment environment(0, nullptr, &Settings, WithFaults());
   EXPECT_EQ(environment.Initialised, 0);
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0020E: Unable to determine the current user name.",
-                                    "API ERROR: LCL (0x0107 - PKG_OS+7), means: Error text of 0x0107"}));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{"KVR0020E: Unable to determine the current user name.",
+                                       "API ERROR: LCL (0x0107 - PKG_OS+7), means: Error text of 0x0107"}));
 }
 
 TEST_F(ExecEnvironmentTest, AbbreviationFailureEndsInitialisation) {
   Faults.FailCall(NotesOp::AbbreviateName, 1, 0x4201);
-  StdoutCapture capture;
   ExecEnvironment environment(0, nullptr, &Settings, WithFaults());
   EXPECT_EQ(environment.Initialised, 0);
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0020E: Unable to determine the current user name.",
-                                    "API ERROR: RMT (0x0201 - PKG_NSF+1), means: Error text of 0x0201"}));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{"KVR0020E: Unable to determine the current user name.",
+                                       "API ERROR: RMT (0x0201 - PKG_NSF+1), means: Error text of 0x0201"}));
 }
 
 TEST_F(ExecEnvironmentTest, RuntimeThatDoesNotStartEndsInitialisationAtOnce) {
   Faults.FailCall(NotesOp::RuntimeStart, 1, 0x0102);
-  StdoutCapture capture;
   {
     ExecEnvironment environment(0, nullptr, &Settings, WithFaults());
     EXPECT_EQ(environment.Initialised, 0);
     EXPECT_EQ(environment.NotesStarted, 0);
   }
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0006S: Unable to start the Notes runtime.",
-                                    "API ERROR: LCL (0x0102 - PKG_OS+2), means: Error text of 0x0102"}));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{"KVR0006S: Unable to start the Notes runtime.",
+                                       "API ERROR: LCL (0x0102 - PKG_OS+2), means: Error text of 0x0102"}));
   EXPECT_EQ(Faults.Calls(NotesOp::UserName), 0u);
   EXPECT_EQ(Faults.Calls(NotesOp::RuntimeTerminate), 0u);
 }
@@ -121,7 +115,6 @@ TEST_F(ExecEnvironmentTest, RuntimeThatDoesNotStartEndsInitialisationAtOnce) {
 TEST_F(ExecEnvironmentTest, ServerIdentitySendsLinesToTheConsoleWhileTheRuntimeRuns) {
   Fakes.Notes.Settings["ServerKeyFileName"] = "server.id";
   Settings.LogLevel = LogLevel::Verbose;
-  StdoutCapture capture;
   {
     ExecEnvironment environment(0, nullptr, &Settings, Fakes.Get());
     EXPECT_EQ(environment.ServerIdentity, 1);
@@ -136,12 +129,11 @@ TEST_F(ExecEnvironmentTest, ServerIdentitySendsLinesToTheConsoleWhileTheRuntimeR
                    "KVR0075I: Local open on 'Test User/Example'  R0.0.0 FP:0 HF:0 Build:0 took 0 ms.",
                    "KVR0017I: The execution environment has been fully initialised.",
                    "KVR0004I: The repository database has been closed."}));
-  EXPECT_EQ(capture.Lines(), Lines{"KVR0002I: Notes runtime has been terminated."});
+  EXPECT_EQ(Fakes.Lines.Take(), Lines{"KVR0002I: Notes runtime has been terminated."});
 }
 
 TEST_F(ExecEnvironmentTest, FailedCloseKeepsTheHandleAndTheSecondShutdownDropsItQuietly) {
   Settings.LogLevel = LogLevel::Verbose;
-  StdoutCapture capture;
   {
     ExecEnvironment environment(0, nullptr, &Settings, WithFaults());
     ASSERT_EQ(environment.Initialised, 1);
@@ -152,7 +144,7 @@ TEST_F(ExecEnvironmentTest, FailedCloseKeepsTheHandleAndTheSecondShutdownDropsIt
   }
   // The close of the initialisation, then the one that failed; none after termination.
   EXPECT_EQ(Faults.Calls(NotesOp::DbClose), 2u);
-  Lines lines = capture.Lines();
+  Lines lines = Fakes.Lines.Take();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
             (Lines{"KVR0005E: Unable to close the repository database.",
@@ -170,10 +162,10 @@ TEST_F(ExecEnvironmentTest, ElapsedMillisecondsFollowsTheMonotonicClock) {
 TEST_F(ExecEnvironmentTest, FailedAllocationIsReported) {
   ExecEnvironment environment(0, nullptr, &Settings, WithFaults());
   Faults.FailCall(NotesOp::MemAlloc, 1, 0x0106);
-  StdoutCapture capture;
+  Fakes.Lines.Forget();
   EXPECT_EQ(environment.AllocateBlock(4096, 0), 0u);
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0112E: Failed to allocate a 4096 byte memory buffer.",
-                                    "API ERROR: LCL (0x0106 - PKG_OS+6), means: Error text of 0x0106"}));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{"KVR0112E: Failed to allocate a 4096 byte memory buffer.",
+                                       "API ERROR: LCL (0x0106 - PKG_OS+6), means: Error text of 0x0106"}));
 }
 
 TEST_F(ExecEnvironmentTest, FailedResizeFreesTheBlock) {
@@ -183,19 +175,19 @@ TEST_F(ExecEnvironmentTest, FailedResizeFreesTheBlock) {
   EXPECT_EQ(environment.ResizeBlock(block, 64, 0), block);
   EXPECT_EQ(Fakes.Notes.MemSize(block), 64u);
   Faults.FailCall(NotesOp::MemRealloc, 2, 0x0106);
-  StdoutCapture capture;
+  Fakes.Lines.Forget();
   EXPECT_EQ(environment.ResizeBlock(block, 1 << 20, 0), 0u);
-  EXPECT_EQ(capture.Lines(), (Lines{"KVR0113E: Failed to reallocate a 1048576 byte memory buffer.",
-                                    "API ERROR: LCL (0x0106 - PKG_OS+6), means: Error text of 0x0106"}));
+  EXPECT_EQ(Fakes.Lines.Take(), (Lines{"KVR0113E: Failed to reallocate a 1048576 byte memory buffer.",
+                                       "API ERROR: LCL (0x0106 - PKG_OS+6), means: Error text of 0x0106"}));
   EXPECT_EQ(Fakes.Notes.OpenBlockCount(), 0u);
 }
 
 TEST_F(ExecEnvironmentTest, PanicReportOnlyReports) {
   ExecEnvironment environment(0, nullptr, &Settings, Fakes.Get());
-  StdoutCapture capture;
+  Fakes.Lines.Forget();
   environment.ReportPanic("QMB0040I: Trap 1 has been triggered.");
-  EXPECT_EQ(capture.Lines(), Lines{"KVR0111S: **PANIC** in module 'Tessled - Main' at line 191, Reason: "
-                                   "'QMB0040I: Trap 1 has been triggered.' in Thread: 0."});
+  EXPECT_EQ(Fakes.Lines.Take(), Lines{"KVR0111S: **PANIC** in module 'Tessled - Main' at line 191, Reason: "
+                                      "'QMB0040I: Trap 1 has been triggered.' in Thread: 0."});
   EXPECT_EQ(environment.Initialised, 1);
 }
 
@@ -213,10 +205,10 @@ TEST_F(ExecEnvironmentTest, UnidTextIsHighWordFirstInEachPart) {
 TEST_F(ExecEnvironmentTest, UnidOfNoNoteIsReported) {
   ExecEnvironment environment(0, nullptr, &Settings, Fakes.Get());
   char text[33];
-  StdoutCapture capture;
+  Fakes.Lines.Forget();
   EXPECT_EQ(environment.GetNoteUNID(0, text), 0);
   environment.GetUNIDString(nullptr, nullptr);
-  EXPECT_EQ(capture.Lines(),
+  EXPECT_EQ(Fakes.Lines.Take(),
             (Lines{"KVR0109E: 'ExecEnvironment::GetNoteUNID' failed because source note handle was NULL.",
                    "KVR0110E: 'ExecEnvironment::GetUNIDString' failed because pointer to target string buffer was "
                    "NULL."}));
@@ -235,13 +227,12 @@ namespace {
 TEST(ExecEnvironmentStartTimeTest, StartTimeIsLoggedAndWrittenToTheConsole) {
   FakePlatform fakes;
   TestRunSettings settings;
-  StdoutCapture capture;
   {
     ExecEnvironment environment(0, nullptr, &settings, fakes.Get());
     ASSERT_EQ(environment.Initialised, 1);
     EXPECT_EQ(environment.LogStartTime(0, 0), 1);
   }
-  EXPECT_EQ(capture.Lines(), Lines{"KVR0106I: The runtime was started at: 00250000:00000001."});
+  EXPECT_EQ(fakes.Lines.Take(), Lines{"KVR0106I: The runtime was started at: 00250000:00000001."});
   EXPECT_EQ(fakes.Notes.ConsoleLines, Lines{"KVR0106I: The runtime was started at: 00250000:00000001."});
 }
 

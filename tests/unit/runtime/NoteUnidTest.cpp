@@ -6,7 +6,6 @@
 #include "engine/Engine.h"
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
-#include "tests/support/StdoutCapture.h"
 #include "tests/support/TempDataDir.h"
 
 namespace {
@@ -16,8 +15,8 @@ TEST(NoteUnidTest, NoteUnidIsTheOriginatorIdAsText) {
   Engine notes;
   FakeSystemApi system;
   TestRunSettings settings;
-  StdoutCapture quiet;
-  ExecEnvironment environment(0, nullptr, &settings, Platform{&notes, nullptr, &system});
+  DroppedLines lines;
+  ExecEnvironment environment(0, nullptr, &settings, Platform{&notes, nullptr, &system, &lines});
   ASSERT_EQ(environment.Initialised, 1);
   NoteHandle note = 0;
   ASSERT_EQ(notes.NoteCreate(environment.RepositoryDatabase, &note), 0);

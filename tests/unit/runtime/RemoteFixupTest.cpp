@@ -9,7 +9,6 @@
 #include "runtime/ExecEnvironment.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FaultInjectingNotesApi.h"
-#include "tests/support/StdoutCapture.h"
 #include "tests/support/SummaryBufferBuilder.h"
 
 namespace {
@@ -51,13 +50,13 @@ class RemoteFixupTest : public ::testing::Test {
     Source = SummarySource{&Fakes.Notes, {Before}, 0};
     Settings.LogLevel = LogLevel::Verbose;
     Settings.CreateDatabase = 0;
-    StdoutCapture quiet;
-    Environment = std::make_unique<ExecEnvironment>(0, nullptr, &Settings, Platform{&Faults, nullptr, &Fakes.System});
+    Environment = std::make_unique<ExecEnvironment>(0, nullptr, &Settings,
+                                                    Platform{&Faults, nullptr, &Fakes.System, &Fakes.Lines});
+    Fakes.Lines.Forget();
     ASSERT_EQ(Environment->Initialised, 1);
     OpensBefore = Faults.Calls(NotesOp::DbOpen);
   }
   void TearDown() override {
-    StdoutCapture quiet;
     Environment.reset();
     EXPECT_EQ(Fakes.Notes.OpenBlockCount(), 0u);
     EXPECT_EQ(Fakes.Notes.LoadedLibraries, 0);
@@ -68,10 +67,10 @@ class RemoteFixupTest : public ::testing::Test {
   }
   // Opens the remote database; the lines written, and the handle closed.
   Lines Open(DbHandle* opened) {
-    StdoutCapture capture;
+    Fakes.Lines.Forget();
     *opened = OpenDatabase(Environment.get(), "Srv/Org", "apps/crm.nsf");
     if (*opened != 0) Fakes.Notes.DbClose(*opened);
-    return capture.Lines();
+    return Fakes.Lines.Take();
   }
   static Lines Repeat(const std::string& line, size_t times) { return Lines(times, line); }
 
@@ -206,10 +205,10 @@ TEST_F(RemoteFixupTest, MissingSummaryFunctionEndsTheWait) {
 
 TEST_F(RemoteFixupTest, LibraryThatCannotBeLoadedIsReported) {
   Faults.FailCall(NotesOp::LibraryLoad, 1, 0x0107);
-  StdoutCapture capture;
+  Fakes.Lines.Forget();
   MemHandle summary = 0;
   EXPECT_EQ(GetFileSummary(Environment.get(), Environment->RepositoryDatabase, &summary, 0), 0x0107);
-  EXPECT_EQ(capture.Lines(), Lines{"KVR0059E: Unable to load the Notes API library nnotes.dll."});
+  EXPECT_EQ(Fakes.Lines.Take(), Lines{"KVR0059E: Unable to load the Notes API library nnotes.dll."});
 }
 
 // A clock that moves by less than the sleep asked for, or not at all.
@@ -231,7 +230,8 @@ TEST(PollPauseTest, SleepsUntilFiveSecondsHavePassedOrAThousandAndOneSleeps) {
     notes.Databases["apps/crm.nsf"];
     ShortSleepSystemApi system(step);
     TestRunSettings settings;
-    ExecEnvironment environment(0, nullptr, &settings, Platform{&notes, nullptr, &system});
+    DroppedLines lines;
+    ExecEnvironment environment(0, nullptr, &settings, Platform{&notes, nullptr, &system, &lines});
     PollPause(&environment);
     EXPECT_EQ(system.SleepCount, sleeps) << step;
   }

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/EngineTestBed.h"
-#include "tests/engine/TesseldbRun.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ class AdminDesignCollectionTest : public EngineTestBed {
 };
 
 TEST_F(AdminDesignCollectionTest, DropIndexMakesTheCollectionOneToBeCreated) {
-  ToolRun run = RunTool("admin design-collection app.nsf --drop-index");
+  ProgramRunResult run = RunTool({"admin", "design-collection", "app.nsf", "--drop-index"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"Design collection note: 0x0008",
                                                  "Design collection index: dropped (must be created)"}));
@@ -40,14 +39,14 @@ TEST_F(AdminDesignCollectionTest, DropIndexMakesTheCollectionOneToBeCreated) {
   EXPECT_EQ(OpenStatus(0), 0) << "an open with flags 0 creates it";
   EXPECT_EQ(OpenStatus(4), 0);
 
-  RunTool("admin design-collection app.nsf --drop-index");
-  run = RunTool("admin design-collection app.nsf --create-index");
+  RunTool({"admin", "design-collection", "app.nsf", "--drop-index"});
+  run = RunTool({"admin", "design-collection", "app.nsf", "--create-index"});
   EXPECT_EQ(run.Lines.back(), "Design collection index: kept");
   EXPECT_EQ(OpenStatus(4), 0);
 }
 
 TEST_F(AdminDesignCollectionTest, DeleteNoteLeavesTheCollectionWithoutItsNote) {
-  ToolRun run = RunTool("admin design-collection app.nsf --delete-note");
+  ProgramRunResult run = RunTool({"admin", "design-collection", "app.nsf", "--delete-note"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines,
             (std::vector<std::string>{"Design collection note: missing", "Design collection index: kept"}));
@@ -56,8 +55,8 @@ TEST_F(AdminDesignCollectionTest, DeleteNoteLeavesTheCollectionWithoutItsNote) {
 }
 
 TEST_F(AdminDesignCollectionTest, RefusesTwoStatesAtOnceAndAMissingDatabase) {
-  EXPECT_EQ(RunTool("admin design-collection app.nsf --drop-index --delete-note").ExitCode, 2);
-  EXPECT_EQ(RunTool("admin design-collection missing.nsf --drop-index").ExitCode, 1);
+  EXPECT_EQ(RunTool({"admin", "design-collection", "app.nsf", "--drop-index", "--delete-note"}).ExitCode, 2);
+  EXPECT_EQ(RunTool({"admin", "design-collection", "missing.nsf", "--drop-index"}).ExitCode, 1);
   EXPECT_EQ(OpenStatus(4), 0);
 }
 

@@ -1,7 +1,6 @@
 // tesseldb export and diff: what they refuse and report, line by line (their
 // standard error included), and that a refusal changes nothing.
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,13 +10,9 @@
 #include <vector>
 
 #include "engine/store/StoreDatabase.h"
-#include "tests/engine/EngineTestBed.h"
-#include "tests/engine/TesseldbRun.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
-
-// Standard output, then standard error.
-ToolRun Tool(const std::string& arguments) { return RunTool(arguments, true); }
 
 store::StoredItem Text(const std::string& name, const std::string& text) {
   return {name, ItemType::Text, 0, std::vector<unsigned char>(text.begin(), text.end())};
@@ -32,6 +27,11 @@ std::vector<std::string> Files(const std::string& dir) {
 
 class ExportDiffCommandTest : public EngineTestBed {
  protected:
+  // Standard output and standard error, as they were written.
+  ProgramRunResult Tool(const std::vector<std::string>& arguments) {
+    return RunTool(arguments, StandardError::InLines);
+  }
+
   // A database with a form and a view (and its own icon note).
   void MakeDesign(const char* path, const std::string& formText, const std::string& badItem = "") {
     DbHandle db = CreateAndOpen(path);
@@ -56,12 +56,12 @@ TEST_F(ExportDiffCommandTest, ADirectoryThatIsNotEmptyIsRefusedUnlessForced) {
   const std::string dir = Root + "/out";
   std::filesystem::create_directory(dir);
   std::ofstream(dir + "/notes.txt") << "mine";
-  ToolRun run = Tool("export a.nsf '" + dir + "'");
+  ProgramRunResult run = Tool({"export", "a.nsf", dir});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"tesseldb: " + dir + ": the directory is not empty (--force writes into it)"}));
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"notes.txt"}));
 
-  run = Tool("export a.nsf '" + dir + "' --force");
+  run = Tool({"export", "a.nsf", dir, "--force"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"dbicon-KV-Dummy-Carrier.dxl", "form-Order.dxl", "manifest.xml",
                                                   "notes.txt", "view-All.dxl"}));
@@ -70,30 +70,30 @@ TEST_F(ExportDiffCommandTest, ADirectoryThatIsNotEmptyIsRefusedUnlessForced) {
 TEST_F(ExportDiffCommandTest, ADirectoryThatCannotBeMadeOrADatabaseThatDoesNotOpenChangesNothing) {
   MakeDesign("a.nsf", "text");
   std::ofstream(Root + "/plain") << "a file";
-  ToolRun run = Tool("export a.nsf '" + Root + "/plain/out'");
+  ProgramRunResult run = Tool({"export", "a.nsf", Root + "/plain/out"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines,
             (std::vector<std::string>{"tesseldb: " + Root + "/plain/out: the directory cannot be made: Not a directory"}));
-  run = Tool("export '" + Root + "/plain' '" + Root + "/x'");
+  run = Tool({"export", Root + "/plain", Root + "/x"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines.size(), 1u);
-  run = Tool("export missing.nsf '" + Root + "/new'");
+  run = Tool({"export", "missing.nsf", Root + "/new"});
   EXPECT_EQ(run.ExitCode, 1);
   ASSERT_EQ(run.Lines.size(), 1u);
   EXPECT_EQ(run.Lines[0].rfind("tesseldb: missing.nsf: ", 0), 0u) << run.Lines[0];
   EXPECT_FALSE(std::filesystem::exists(Root + "/new"));
   EXPECT_FALSE(std::filesystem::exists(Root + "/x"));
-  run = Tool("export a.nsf '" + Root + "/new' --base-url 'http://h/a b'");
+  run = Tool({"export", "a.nsf", Root + "/new", "--base-url", "http://h/a b"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_FALSE(std::filesystem::exists(Root + "/new"));
-  EXPECT_EQ(Tool("export a.nsf").ExitCode, 2);
+  EXPECT_EQ(Tool({"export", "a.nsf"}).ExitCode, 2);
 }
 
 TEST_F(ExportDiffCommandTest, AFileThatCannotBeWrittenEndsTheExportBeforeTheManifest) {
   MakeDesign("a.nsf", "text");
   const std::string dir = Root + "/out";
   std::filesystem::create_directories(dir + "/form-Order.dxl");
-  ToolRun run = Tool("export a.nsf '" + dir + "' --force");
+  ProgramRunResult run = Tool({"export", "a.nsf", dir, "--force"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"tesseldb: " + dir + "/form-Order.dxl: cannot write: Is a directory"}));
   EXPECT_EQ(Files(dir), (std::vector<std::string>{"form-Order.dxl"}));
@@ -102,7 +102,7 @@ TEST_F(ExportDiffCommandTest, AFileThatCannotBeWrittenEndsTheExportBeforeTheMani
 TEST_F(ExportDiffCommandTest, ANoteWhoseItemDxlCannotCarryIsReportedAndTheOthersAreWritten) {
   MakeDesign("a.nsf", "text", std::string("Bell\x07", 5));
   const std::string dir = Root + "/out";
-  ToolRun run = Tool("export a.nsf '" + dir + "' --base-url https://designs.example/a");
+  ProgramRunResult run = Tool({"export", "a.nsf", dir, "--base-url", "https://designs.example/a"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{
                            "tesseldb: design note 'Order' (form, UNID 00000002000000010000000400000003): its item "
@@ -129,7 +129,7 @@ TEST_F(ExportDiffCommandTest, DiffReportsElementsOnlyInOneAndTheItemsThatDiffer)
   ASSERT_EQ(Notes->DbStore(db)->WriteNote(&page), 0);
   ASSERT_EQ(Notes->DbClose(db), 0);
 
-  ToolRun run = Tool("diff a.nsf b.nsf");
+  ProgramRunResult run = Tool({"diff", "a.nsf", "b.nsf"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines,
             (std::vector<std::string>{
@@ -139,7 +139,7 @@ TEST_F(ExportDiffCommandTest, DiffReportsElementsOnlyInOneAndTheItemsThatDiffer)
                 "  item Body: value one | two\\x1B",
                 "The designs differ: 0 elements only in a.nsf, 1 only in b.nsf, 1 in both that differ.",
             }));
-  run = Tool("diff a.nsf b.nsf --json");
+  run = Tool({"diff", "a.nsf", "b.nsf", "--json"});
   EXPECT_EQ(run.ExitCode, 1);
   ASSERT_EQ(run.Lines.size(), 1u);
   EXPECT_EQ(run.Lines[0],
@@ -149,9 +149,9 @@ TEST_F(ExportDiffCommandTest, DiffReportsElementsOnlyInOneAndTheItemsThatDiffer)
             "\"00000002000000010000000400000003\"},\"second\":{\"element\":\"form\",\"class\":4,\"title\":\"Order\","
             "\"unid\":\"00000002000000010000000400000003\"},\"items\":[{\"name\":\"Body\",\"difference\":\"value\","
             "\"first\":\"one\",\"second\":\"two\\u001b\"}]}]}");
-  EXPECT_EQ(Tool("diff a.nsf a.nsf").ExitCode, 0);
-  EXPECT_EQ(Tool("diff a.nsf missing.nsf").ExitCode, 2);
-  EXPECT_EQ(Tool("diff a.nsf").ExitCode, 2);
+  EXPECT_EQ(Tool({"diff", "a.nsf", "a.nsf"}).ExitCode, 0);
+  EXPECT_EQ(Tool({"diff", "a.nsf", "missing.nsf"}).ExitCode, 2);
+  EXPECT_EQ(Tool({"diff", "a.nsf"}).ExitCode, 2);
 }
 
 TEST_F(ExportDiffCommandTest, DiffMatchesByClassAndTitleWhenTheUniversalIdsDiffer) {
@@ -168,7 +168,7 @@ TEST_F(ExportDiffCommandTest, DiffMatchesByClassAndTitleWhenTheUniversalIdsDiffe
   view.Items = {Text("$TITLE", "All"), Text("$Flags", "")};
   ASSERT_EQ(Notes->DbStore(db)->WriteNote(&view), 0);
   ASSERT_EQ(Notes->DbClose(db), 0);
-  ToolRun run = Tool("diff a.nsf b.nsf");
+  ProgramRunResult run = Tool({"diff", "a.nsf", "b.nsf"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{
                            "Comparing the designs of a.nsf and b.nsf",

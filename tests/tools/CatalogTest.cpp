@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "engine/store/StoreDatabase.h"
-#include "tests/engine/EngineTestBed.h"
-#include "tests/engine/TesseldbRun.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ class CatalogTest : public EngineTestBed {
   void SetUp() override {
     EngineTestBed::SetUp();
     ASSERT_TRUE(std::filesystem::exists(std::string(TESSELD_BIN_DIR) + "/tesseldb")) << "build tesseldb first";
-    ASSERT_EQ(RunTool("init --user 'CN=Jane Doe/O=Acme'").ExitCode, 0);
+    ASSERT_EQ(RunTool({"init", "--user", "CN=Jane Doe/O=Acme"}).ExitCode, 0);
     RestartEngine();  // to read the notes.ini the tool wrote
   }
 
@@ -83,11 +82,11 @@ class CatalogTest : public EngineTestBed {
 TEST_F(CatalogTest, LocalCatalogListsEveryDatabaseByReplicaIdWithTheUsersName) {
   std::string a = Create("a.nsf");
   std::string b = Create("apps/b.nsf");
-  ASSERT_EQ(RunTool("server add Inside/Acme '" + DataDir + "/inside'").ExitCode, 0);
+  ASSERT_EQ(RunTool({"server", "add", "Inside/Acme", DataDir + "/inside"}).ExitCode, 0);
   RestartEngine();
   Create("CN=Inside/O=Acme!!hidden.nsf");
 
-  ToolRun run = RunTool("catalog Local");
+  ProgramRunResult run = RunTool({"catalog", "Local"});
   ASSERT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"Catalog of Local: 4 databases in catalog.nsf", "  " + a + "  a.nsf",
                                                  "  " + b + "  apps/b.nsf", "  " + ReplicaOf("catalog.nsf") + "  catalog.nsf",
@@ -122,17 +121,17 @@ TEST_F(CatalogTest, LocalCatalogListsEveryDatabaseByReplicaIdWithTheUsersName) {
 }
 
 TEST_F(CatalogTest, AServersCatalogNamesTheServerAndARebuildFollowsTheDirectory) {
-  ASSERT_EQ(RunTool("server add Srv1/Acme '" + Root + "/srv1'").ExitCode, 0);
+  ASSERT_EQ(RunTool({"server", "add", "Srv1/Acme", Root + "/srv1"}).ExitCode, 0);
   RestartEngine();
   std::string x = Create("CN=Srv1/O=Acme!!x.nsf");
-  ASSERT_EQ(RunTool("catalog Srv1/Acme").ExitCode, 0);
+  ASSERT_EQ(RunTool({"catalog", "Srv1/Acme"}).ExitCode, 0);
   std::vector<CatalogRow> first = ReadCatalog("CN=Srv1/O=Acme!!catalog.nsf");
   ASSERT_EQ(first.size(), 2u);
   for (const CatalogRow& row : first) EXPECT_EQ(row.Server, "Srv1/Acme");
 
   std::filesystem::remove(Root + "/srv1/x.nsf");
   std::string y = Create("CN=Srv1/O=Acme!!y.nsf");
-  ASSERT_EQ(RunTool("catalog CN=Srv1/O=Acme").ExitCode, 0);
+  ASSERT_EQ(RunTool({"catalog", "CN=Srv1/O=Acme"}).ExitCode, 0);
   std::vector<CatalogRow> second = ReadCatalog("CN=Srv1/O=Acme!!catalog.nsf");
   ASSERT_EQ(second.size(), 2u);
   const CatalogRow& catalogRow = first[0].Pathname == "catalog.nsf" ? first[0] : first[1];
@@ -142,8 +141,8 @@ TEST_F(CatalogTest, AServersCatalogNamesTheServerAndARebuildFollowsTheDirectory)
 }
 
 TEST_F(CatalogTest, AnUnregisteredServerHasNoCatalog) {
-  EXPECT_EQ(RunTool("catalog Nowhere/Acme").ExitCode, 1);
-  EXPECT_EQ(RunTool("catalog").ExitCode, 2);
+  EXPECT_EQ(RunTool({"catalog", "Nowhere/Acme"}).ExitCode, 1);
+  EXPECT_EQ(RunTool({"catalog"}).ExitCode, 2);
 }
 
 }  // namespace

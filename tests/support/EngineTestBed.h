@@ -1,6 +1,6 @@
 // A fresh data directory (NOTESDATA) per test, removed afterwards, and an
-// Engine started on it. Tests of the engine core derive their fixtures
-// from EngineTestBed.
+// Engine started on it. The tests of the engine and of tesseldb derive
+// their fixtures from EngineTestBed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,17 +14,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDataDir.h"
 
 class EngineTestBed : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tesseld-engine-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    Root = std::filesystem::canonical(pattern).string();
-    DataDir = Root + "/data";
-    setenv("NOTESDATA", DataDir.c_str(), 1);
+    Directory = std::make_unique<TempDataDir>(TempDataDir::Unmade{});
+    ASSERT_FALSE(Directory->Path().empty());
+    Root = Directory->Root();
+    DataDir = Directory->Path();
     StartEngine();
   }
 
@@ -33,8 +35,7 @@ class EngineTestBed : public ::testing::Test {
       Notes->RuntimeTerminate();
       Notes.reset();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(Root, ignored);
+    Directory.reset();
   }
 
   void StartEngine() {
@@ -52,6 +53,7 @@ class EngineTestBed : public ::testing::Test {
 
   void WriteIni(const std::string& text) { std::ofstream(DataDir + "/notes.ini") << text; }
 
+  // A new database at path, open.
   DbHandle CreateAndOpen(const char* path) {
     EXPECT_EQ(Notes->DbCreate(path, 0xFF01, false, 0x0804, 0, 0), 0);
     DbHandle db = 0;
@@ -95,13 +97,19 @@ class EngineTestBed : public ::testing::Test {
     return outcome;
   }
 
+  // Runs the built tesseldb on the data directory: its exit code and lines.
+  ProgramRunResult RunTool(const std::vector<std::string>& arguments, StandardError errors = StandardError::Dropped) {
+    return RunBuiltProgram("tesseldb", arguments, DataDir, errors);
+  }
+
   void ExpectNothingOpen() {
     EXPECT_EQ(Notes->OpenHandleCount(), 0u);
     EXPECT_EQ(Notes->OpenBlockCount(), 0u);
     EXPECT_EQ(Notes->OpenTransactionCount(), 0u);
   }
 
-  std::string Root;
+  std::unique_ptr<TempDataDir> Directory;
+  std::string Root;  // holds the data directory; a test may make what it needs here
   std::string DataDir;
   std::unique_ptr<Engine> Notes;
 };

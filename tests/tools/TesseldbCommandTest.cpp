@@ -1,43 +1,27 @@
-#include <sys/wait.h>
-
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/store/StoreDatabase.h"
-#include "tests/engine/EngineTestBed.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 
-struct ToolRun {
-  int ExitCode = -1;
-  std::vector<std::string> Lines;  // standard output
-};
-
-// Runs the built tesseldb on the test's data directory (NOTESDATA is set
-// by the test bed and inherited).
-ToolRun RunTool(const std::string& arguments) {
-  std::string command = std::string(TESSELD_BIN_DIR) + "/tesseldb " + arguments + " 2>/dev/null";
-  ToolRun run;
-  FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return run;
-  char line[4096];
-  while (fgets(line, sizeof line, out) != nullptr) {
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    run.Lines.push_back(text);
-  }
-  int status = pclose(out);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// The words of a command line that holds no quotes.
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
 class TesseldbCommandTest : public EngineTestBed {};
 
 TEST_F(TesseldbCommandTest, InitWritesNotesIniTheUsersIdAndTheAddressBook) {
-  ToolRun run = RunTool("init --user 'Jane Doe/Sales/Acme/US' --server-identity");
+  ProgramRunResult run = RunTool({"init", "--user", "Jane Doe/Sales/Acme/US", "--server-identity"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"Data directory: " + DataDir,
                                                  "UserName: CN=Jane Doe/OU=Sales/O=Acme/C=US",
@@ -49,13 +33,13 @@ TEST_F(TesseldbCommandTest, InitWritesNotesIniTheUsersIdAndTheAddressBook) {
   EXPECT_TRUE(Notes->ReadSetting("ServerKeyFileName", nullptr, 0));
   EXPECT_TRUE(std::filesystem::exists(DataDir + "/user.id"));
   // A second init keeps what is there.
-  run = RunTool("init");
+  run = RunTool({"init"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines.back(), "Kept names.nsf");
 }
 
 TEST_F(TesseldbCommandTest, InfoAndAclDescribeADatabaseOnAServer) {
-  ASSERT_EQ(RunTool("server add Srv/Org '" + Root + "/srv' --build 300").Lines,
+  ASSERT_EQ(RunTool({"server", "add", "Srv/Org", Root + "/srv", "--build", "300"}).Lines,
             (std::vector<std::string>{"Registered server CN=Srv/O=Org: directory " + Root + "/srv, build 300"}));
   ASSERT_EQ(Notes->DbCreate("CN=Srv/O=Org!!app.nsf", 0xFF01, false, 0x0804, 0, 0), 0);
   DbHandle db = 0;
@@ -76,7 +60,7 @@ TEST_F(TesseldbCommandTest, InfoAndAclDescribeADatabaseOnAServer) {
   char replicaText[32];
   snprintf(replicaText, sizeof replicaText, "%08X:%08X", replica.Words[1], replica.Words[0]);
 
-  ToolRun run = RunTool("info app.nsf --server Srv/Org");
+  ProgramRunResult run = RunTool({"info", "app.nsf", "--server", "Srv/Org"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"Database: CN=Srv/O=Org!!app.nsf", "Title: Sales \"2027\"",
                                                  std::string("Replica ID: ") + replicaText,
@@ -84,7 +68,7 @@ TEST_F(TesseldbCommandTest, InfoAndAclDescribeADatabaseOnAServer) {
                                                  "  class 0x8020: 1", "Special notes:", "  icon (0x0010): 0x00000004",
                                                  "  design collection (0x0020): 0x00000008",
                                                  "Default view: none"}));
-  run = RunTool("info app.nsf --server Srv/Org --json");
+  run = RunTool({"info", "app.nsf", "--server", "Srv/Org", "--json"});
   ASSERT_EQ(run.Lines.size(), 1u);
   EXPECT_EQ(nlohmann::ordered_json::parse(run.Lines[0]),
             (nlohmann::ordered_json{{"path", "CN=Srv/O=Org!!app.nsf"},
@@ -96,10 +80,10 @@ TEST_F(TesseldbCommandTest, InfoAndAclDescribeADatabaseOnAServer) {
                                     {"specialNotes", {{"icon", 4}, {"design collection", 8}}},
                                     {"defaultView", nullptr}}));
 
-  run = RunTool("acl app.nsf --server CN=Srv/O=Org");
+  run = RunTool({"acl", "app.nsf", "--server", "CN=Srv/O=Org"});
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"1. CN=Jane Doe/O=Acme  level 6 (Manager)  flags 0x0020  roles 0,2",
                                                  "2. -Default-  level 0 (No Access)  flags 0x1600  roles -"}));
-  run = RunTool("acl app.nsf --server CN=Srv/O=Org --json");
+  run = RunTool({"acl", "app.nsf", "--server", "CN=Srv/O=Org", "--json"});
   ASSERT_EQ(run.Lines.size(), 1u);
   EXPECT_EQ(nlohmann::ordered_json::parse(run.Lines[0]),
             (nlohmann::ordered_json{
@@ -112,15 +96,15 @@ TEST_F(TesseldbCommandTest, InfoAndAclDescribeADatabaseOnAServer) {
 }
 
 TEST_F(TesseldbCommandTest, AdminSetsTheFixupStatesThatRemoteOpensMeet) {
-  ASSERT_EQ(RunTool("server add CN=Srv/O=Org '" + Root + "/srv'").ExitCode, 0);
+  ASSERT_EQ(RunTool({"server", "add", "CN=Srv/O=Org", Root + "/srv"}).ExitCode, 0);
   ASSERT_EQ(Notes->DbCreate("CN=Srv/O=Org!!app.nsf", 0xFF01, false, 0x0804, 0, 0), 0);
-  ToolRun run = RunTool("admin fixup app.nsf --server Srv/Org --needs on --in-progress 1");
+  ProgramRunResult run = RunTool({"admin", "fixup", "app.nsf", "--server", "Srv/Org", "--needs", "on", "--in-progress", "1"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{"Needs fixup: on", "Fixup in progress for: 1 opens",
                                                  "Last fixup: never"}));
   DbHandle db = 0;
   EXPECT_EQ(StatusCode(Notes->DbOpen("CN=Srv/O=Org!!app.nsf", &db)), Err::NeedsFixup);
-  ASSERT_EQ(RunTool("admin fixup app.nsf --server Srv/Org --needs off").ExitCode, 0);
+  ASSERT_EQ(RunTool({"admin", "fixup", "app.nsf", "--server", "Srv/Org", "--needs", "off"}).ExitCode, 0);
   EXPECT_EQ(StatusCode(Notes->DbOpen("CN=Srv/O=Org!!app.nsf", &db)), Err::FixupInProgress);
   ASSERT_EQ(Notes->DbOpen("CN=Srv/O=Org!!app.nsf", &db), 0);
   EXPECT_EQ(Notes->DbClose(db), 0);
@@ -135,7 +119,7 @@ TEST_F(TesseldbCommandTest, UnusableCommandLinesExitWithTwoAndFailuresWithOne) {
                {"admin", 2},      {"admin fixup x.nsf --needs maybe", 2}, {"server add S D --build 0", 2},
                {"info x.nsf", 1}, {"info ../x.nsf", 1},   {"acl x.nsf --server CN=Nobody/O=Org", 1},
                {"--help", 0}};
-  for (const Case& c : cases) EXPECT_EQ(RunTool(c.Arguments).ExitCode, c.ExitCode) << c.Arguments;
+  for (const Case& c : cases) EXPECT_EQ(RunTool(Words(c.Arguments)).ExitCode, c.ExitCode) << c.Arguments;
 }
 
 }  // namespace

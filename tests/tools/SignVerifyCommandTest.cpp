@@ -1,7 +1,5 @@
 // tesseldb notes, show and verify on a database that an import filled and
 // a signature protects: the lines they print and their exit codes.
-#include <sys/wait.h>
-
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -17,16 +15,11 @@
 
 namespace {
 
-struct ToolRun {
-  int Exit = -1;
-  std::vector<std::string> Lines;
-};
-
 class SignVerifyCommandTest : public DxlImporterTest {
  protected:
   void SetUp() override {
     DxlImporterTest::SetUp();
-    ASSERT_TRUE(Notes.WriteSetting("UserName", "CN=Jane Doe/O=Acme"));
+    ASSERT_TRUE(Notes->WriteSetting("UserName", "CN=Jane Doe/O=Acme"));
     ASSERT_EQ(CreateUserKeyPair(DataDir, "CN=Jane Doe/O=Acme"), 0);
     ASSERT_EQ(Import("<database>"
                      "<form name='Main' alias='MainAlias'><noteinfo unid='0000000100000002000000030000000A'/>"
@@ -35,13 +28,13 @@ class SignVerifyCommandTest : public DxlImporterTest {
                      "<view name='All'><noteinfo unid='0000000100000002000000030000000B'/></view>"
                      "</database>"),
               0);
-    ASSERT_FALSE(Notes.DXLImporterLoggedError(Importer));
+    ASSERT_FALSE(Notes->DXLImporterLoggedError(Importer));
     Form = FindNote("Main|MainAlias");
     NoteHandle note = 0;
-    ASSERT_EQ(Notes.NoteOpen(Db, Form, 0, &note), 0);
-    ASSERT_EQ(Notes.NoteSign(note), 0);
-    ASSERT_EQ(Notes.NoteUpdate(note, 0), 0);
-    ASSERT_EQ(Notes.NoteClose(note), 0);
+    ASSERT_EQ(Notes->NoteOpen(Db, Form, 0, &note), 0);
+    ASSERT_EQ(Notes->NoteSign(note), 0);
+    ASSERT_EQ(Notes->NoteUpdate(note, 0), 0);
+    ASSERT_EQ(Notes->NoteClose(note), 0);
   }
   NoteId FindNote(const std::string& title) {
     for (const auto& note : ImportedNotes())
@@ -49,26 +42,16 @@ class SignVerifyCommandTest : public DxlImporterTest {
     ADD_FAILURE() << title;
     return 0;
   }
-  ToolRun Run(const std::string& arguments) {
-    ToolRun run;
-    std::string command = std::string(TESSELD_BIN_DIR) + "/tesseldb " + arguments + " 2>&1";
-    FILE* out = popen(command.c_str(), "r");
-    if (out == nullptr) return run;
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-    int status = pclose(out);
-    run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      run.Lines.push_back(text.substr(start, end - start));
-    return run;
+  // Standard output and standard error, as they were written.
+  ProgramRunResult Run(const std::vector<std::string>& arguments) {
+    return RunTool(arguments, StandardError::InLines);
   }
   NoteId Form = 0;
 };
 
 TEST_F(SignVerifyCommandTest, NotesListsEveryNoteWithTitleAndSigner) {
-  ToolRun run = Run("notes test.nsf");
-  ASSERT_EQ(run.Exit, 0);
+  ProgramRunResult run = Run({"notes", "test.nsf"});
+  ASSERT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Lines.size(), 5u);
   EXPECT_EQ(run.Lines[0], "NOTE ID     CLASS   UNIVERSAL ID                      ITEMS  TITLE [SIGNER]");
   char line[256];
@@ -76,8 +59,8 @@ TEST_F(SignVerifyCommandTest, NotesListsEveryNoteWithTitleAndSigner) {
            Form);
   EXPECT_NE(std::find(run.Lines.begin(), run.Lines.end(), line), run.Lines.end()) << line;
 
-  run = Run("notes test.nsf --json");
-  ASSERT_EQ(run.Exit, 0);
+  run = Run({"notes", "test.nsf", "--json"});
+  ASSERT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Lines.size(), 1u);
   const nlohmann::ordered_json notes = nlohmann::ordered_json::parse(run.Lines[0]);
   const nlohmann::ordered_json form = {{"noteId", Form},
@@ -92,8 +75,8 @@ TEST_F(SignVerifyCommandTest, NotesListsEveryNoteWithTitleAndSigner) {
 TEST_F(SignVerifyCommandTest, ShowGivesEveryItemAndShortensLongValues) {
   char id[16];
   snprintf(id, sizeof id, "0x%X", Form);
-  ToolRun run = Run(std::string("show test.nsf ") + id);
-  ASSERT_EQ(run.Exit, 0);
+  ProgramRunResult run = Run({"show", "test.nsf", id});
+  ASSERT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Lines.size(), 12u);
   EXPECT_EQ(run.Lines[1], "Class: 0x0004");
   EXPECT_EQ(run.Lines[5], "Items: 6");
@@ -108,15 +91,15 @@ TEST_F(SignVerifyCommandTest, ShowGivesEveryItemAndShortensLongValues) {
   EXPECT_EQ(signature.size(), 57u + 120u + strlen("... (65 bytes)"));
   EXPECT_EQ(signature.substr(signature.size() - 14), "... (65 bytes)");
 
-  run = Run("show test.nsf 0x99999");
-  EXPECT_EQ(run.Exit, 1);
-  run = Run("show test.nsf note");
-  EXPECT_EQ(run.Exit, 2);
+  run = Run({"show", "test.nsf", "0x99999"});
+  EXPECT_EQ(run.ExitCode, 1);
+  run = Run({"show", "test.nsf", "note"});
+  EXPECT_EQ(run.ExitCode, 2);
 }
 
 TEST_F(SignVerifyCommandTest, VerifyPassesUntilASignedNoteChanges) {
-  ToolRun run = Run("verify test.nsf");
-  EXPECT_EQ(run.Exit, 0);
+  ProgramRunResult run = Run({"verify", "test.nsf"});
+  EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines, std::vector<std::string>{"test.nsf: 4 notes, 1 signed, 0 problems"});
 
   store::StoredNote note;
@@ -124,8 +107,8 @@ TEST_F(SignVerifyCommandTest, VerifyPassesUntilASignedNoteChanges) {
   for (auto& item : note.Items)
     if (item.Name == "Count") item.Value[7] ^= 0x40;
   ASSERT_EQ(Store().WriteNote(&note), 0);
-  run = Run("verify test.nsf");
-  EXPECT_EQ(run.Exit, 1);
+  run = Run({"verify", "test.nsf"});
+  EXPECT_EQ(run.ExitCode, 1);
   char line[128];
   snprintf(line, sizeof line, "note 0x%08X: the signature by 'CN=Jane Doe/O=Acme' does not verify", Form);
   EXPECT_EQ(run.Lines, (std::vector<std::string>{line, "test.nsf: 4 notes, 1 signed, 1 problems"}));
@@ -151,8 +134,8 @@ TEST_F(SignVerifyCommandTest, VerifyReportsASignedNoteEditedInTheFile) {
     std::string sql = edit.Sql;
     sql.replace(sql.find("NOTE"), 4, std::to_string(Form));
     ASSERT_EQ(sqlite3_exec(Store().Handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    ToolRun run = Run("verify test.nsf");
-    EXPECT_EQ(run.Exit, 1);
+    ProgramRunResult run = Run({"verify", "test.nsf"});
+    EXPECT_EQ(run.ExitCode, 1);
     char line[32];
     snprintf(line, sizeof line, "note 0x%08X: ", Form);
     ASSERT_FALSE(run.Lines.empty());
@@ -209,8 +192,8 @@ TEST_F(SignVerifyCommandTest, VerifyAcceptsTheEarlierFormAndSaysSo) {
   ASSERT_EQ(sqlite3_exec(Store().Handle(), "DELETE FROM meta WHERE key LIKE 'signed:%'", nullptr, nullptr, nullptr),
             SQLITE_OK);
 
-  ToolRun run = Run("verify test.nsf");
-  EXPECT_EQ(run.Exit, 0);
+  ProgramRunResult run = Run({"verify", "test.nsf"});
+  EXPECT_EQ(run.ExitCode, 0);
   char line[200];
   snprintf(line, sizeof line,
            "note 0x%08X: the signature by 'CN=Jane Doe/O=Acme' is of the earlier form, which leaves out the note's "
