@@ -7,7 +7,7 @@
 
 #include "engine/EngineAdmin.h"
 #include "engine/EngineErrors.h"
-#include "tests/engine/EngineTestBed.h"
+#include "tests/support/EngineTestBed.h"
 
 namespace {
 
