@@ -10,13 +10,13 @@
 #include "runtime/Logging.h"
 
 KVResourceLoader::KVResourceLoader(ExecEnvironment* environment) : Environment_(environment) {
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7001T: A new KVResourceLoader instance has been created @%p.",
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7001T: A new KVResourceLoader instance has been created @%p.",
             static_cast<void*>(this));
 }
 
 KVResourceLoader::~KVResourceLoader() {
   if (Client_ != 0) Environment_->Http().CloseHandle(Client_);
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7002T: A KVResourceLoader instance @%p has been destroyed.",
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7002T: A KVResourceLoader instance @%p has been destroyed.",
             static_cast<void*>(this));
 }
 
@@ -98,5 +98,5 @@ void KVResourceLoader::Dispose(KVResource* resource) {
   char line[512];
   snprintf(line, sizeof line, "KVR7058T: A resource @%p has been disposed of.", static_cast<void*>(resource));
   delete resource;
-  LogTrace(Environment_, line, ResourceTraceNumber);
+  LogTrace(Environment_, line, TraceNumber::Resource);
 }

@@ -11,8 +11,13 @@
 
 namespace {
 
+// How a database is created: of the standard class with the creation
+// options, never over an existing file, unencrypted and without a size limit.
 constexpr uint16_t CreateClass = 0xFF01;
 constexpr uint16_t CreateOptions = 0x0804;
+constexpr bool OverwriteExisting = false;
+constexpr uint8_t NoEncryption = 0;
+constexpr int64_t NoSizeLimit = 0;
 constexpr uint16_t ManagerAccess = 6;
 constexpr uint16_t NoAccess = 0;
 constexpr uint16_t UpdateFlags = 0x000A;
@@ -36,7 +41,7 @@ int FillDefaultAcl(ExecEnvironment* env, MemHandle acl, const char* canonicalSer
   uint16_t userFlags = env->ServerIdentity ? 0x8002 : 0x0020;
   NotesStatus status = notes.AclAddEntry(acl, env->UserName, ManagerAccess, privileges, userFlags);
   if (StatusCode(status) == Err::AclEntryExists) {
-    LogTraceF(env, 1, "KVR0051T: Updating entry '%s' in pattern ACL.", env->UserName);
+    LogTraceF(env, TraceNumber::Runtime, "KVR0051T: Updating entry '%s' in pattern ACL.", env->UserName);
     status = notes.AclUpdateEntry(acl, env->UserName, UpdateFlags, nullptr, ManagerAccess, privileges, 0x0020);
   }
   if (StatusCode(status) != 0) {
@@ -160,7 +165,7 @@ DbHandle CreateNewDatabase(ExecEnvironment* env, const char* server, const char*
     }
   }
 
-  status = notes.DbCreate(name, CreateClass, false, CreateOptions, 0, 0);
+  status = notes.DbCreate(name, CreateClass, OverwriteExisting, CreateOptions, NoEncryption, NoSizeLimit);
   if (StatusCode(status) == Err::FileExists) {
     if (env->Settings->ReuseExistingDatabase) {
       LogMessageF(env, 0, "KVR0050W: Database '%s' on '%s' already exists, using that database.", path, server);
