@@ -8,6 +8,7 @@
 #include "runtime/DatabaseServices.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
+#include "runtime/NotesHandles.h"
 
 namespace {
 
@@ -95,12 +96,11 @@ int CreationIncomplete(ExecEnvironment* env, DbHandle db, const char* path) {
 // program made (it has no mark), is refused as before.
 DbHandle CompleteExistingDatabase(ExecEnvironment* env, const char* server, const char* path,
                                   const char* canonicalServer) {
-  NotesApi& notes = env->Notes();
-  DbHandle db = OpenDatabase(env, server, path, 0);
-  if (db == 0) return 0;
-  int incomplete = CreationIncomplete(env, db, path);
+  DatabaseOwner db(env->Notes(), OpenDatabase(env, server, path, 0));
+  if (db.Get() == 0) return 0;
+  int incomplete = CreationIncomplete(env, db.Get(), path);
   if (incomplete <= 0) {
-    notes.DbClose(db);
+    db.Close();
     if (incomplete == 0)
       LogMessageF(env, 0, "KVR0033E: Unable to create the requested database, it already exists.");
     return 0;
@@ -108,12 +108,11 @@ DbHandle CompleteExistingDatabase(ExecEnvironment* env, const char* server, cons
   LogMessageF(env, 0,
               "KVR0151W: Database '%s' on '%s' was left incomplete by the run that created it; this run completes it.",
               path, server);
-  if (!SetDefaultAcl(env, canonicalServer, db)) {
+  if (!SetDefaultAcl(env, canonicalServer, db.Get())) {
     LogMessageF(env, 0, "KVR0036E: Unable to set the default ACL in the new database.");
-    notes.DbClose(db);
     return 0;
   }
-  notes.DbClose(db);
+  db.Close();
   return OpenDatabase(env, server, path, 0);
 }
 
@@ -182,14 +181,13 @@ DbHandle CreateNewDatabase(ExecEnvironment* env, const char* server, const char*
     LogMessageF(env, 0, "KVR0035I: Database '%s' has been created on '%s'.", path, server);
   }
 
-  DbHandle db = OpenDatabase(env, server, path, 0);
-  if (db == 0) return 0;
-  if (!SetDefaultAcl(env, canonical, db)) {
+  DatabaseOwner db(notes, OpenDatabase(env, server, path, 0));
+  if (db.Get() == 0) return 0;
+  if (!SetDefaultAcl(env, canonical, db.Get())) {
     LogMessageF(env, 0, "KVR0036E: Unable to set the default ACL in the new database.");
-    notes.DbClose(db);
     return 0;
   }
   // A fresh open puts the new ACL in force for the rest of the run.
-  notes.DbClose(db);
+  db.Close();
   return OpenDatabase(env, server, path, 0);
 }
