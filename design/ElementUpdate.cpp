@@ -150,7 +150,7 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
 
   // A manifest parsed without a load has no loader yet.
   if (Loader_ == nullptr) Loader_ = std::make_unique<KVResourceLoader>(Environment_);
-  KVResource* resource = Loader_->LoadOnDemand(element->Url);
+  PreparedResource resource = Loader_->LoadOnDemand(element->Url);
   if (resource == nullptr) {
     LogMessageF(Environment_, 0, "KVR5583E: No DXL could be prepared for Design Element '%s' from its URL.",
                 element->Name);
@@ -159,12 +159,12 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     return ElementOutcome::Failed;
   }
 
-  NotesStatus status = notes.DXLImport(Importer_, OnDemandRead, database, resource);
+  NotesStatus status = notes.DXLImport(Importer_, OnDemandRead, database, resource.get());
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5525E: DXLImport of Design Element '%s' failed.", element->Name);
     LogStatusText(Environment_, status);
     LogImporterLog();
-    Loader_->Dispose(resource);
+    resource.reset();
     DeleteImporter();
     *discard = true;
     return ElementOutcome::Failed;
@@ -173,7 +173,7 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     LogMessageF(Environment_, 0, "KVR5573E: XML import of Design Element '%s' suffered import errors.",
                 element->Name);
     LogImporterLog();
-    Loader_->Dispose(resource);
+    resource.reset();
     DeleteImporter();
     *discard = true;
     return ElementOutcome::Failed;
@@ -184,12 +184,12 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     LogMessageF(Environment_, 0,
                 "KVR5601E: The DXL of Design Element '%s' could not be read to its end; the element is not imported.",
                 element->Name);
-    Loader_->Dispose(resource);
+    resource.reset();
     DeleteImporter();
     *discard = true;
     return ElementOutcome::Failed;
   }
-  Loader_->Dispose(resource);
+  resource.reset();
   // A DXL that is not the one published goes before anything is committed.
   if (!CheckImportedDigest(element)) return ElementOutcome::Failed;
 

@@ -97,17 +97,17 @@ bool WriteElementDigests(const std::string& text, const std::vector<std::string>
 }
 
 bool DownloadDigest(KVResourceLoader& loader, const char* url, std::string* digest) {
-  KVResource* resource = loader.LoadOnDemand(url);
+  PreparedResource resource = loader.LoadOnDemand(url);
   if (resource == nullptr) return false;
   ContentDigest content;
   std::vector<unsigned char> buffer(64u << 10);
   for (;;) {
-    const uint32_t count = OnDemandRead(buffer.data(), static_cast<uint32_t>(buffer.size()), resource);
+    const uint32_t count = OnDemandRead(buffer.data(), static_cast<uint32_t>(buffer.size()), resource.get());
     if (count == 0 || count > buffer.size()) break;
     content.Add(buffer.data(), count);
   }
   const bool read = resource->ReadFailed == 0;
-  loader.Dispose(resource);
+  resource.reset();
   *digest = content.Hex();
   return read && !digest->empty();
 }
