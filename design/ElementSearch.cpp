@@ -81,7 +81,8 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
     return 0;
   }
   if (matches == 0) return notFound();
-  LogTraceF(Environment_, TraceNumber::Design, "KVR5622T: Found %d partial matches in design collection.", int(matches));
+  LogTraceF(Environment_, TraceNumber::Design,
+            "KVR5622T: Found %d partial matches in design collection.", int(matches));
 
   MemHandle entries = 0;
   uint32_t entriesLength = 0;
@@ -140,7 +141,8 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
     char text[512] = {};
     uint16_t length = notes.ItemTextListEntry(note, "$TITLE", 0, text, sizeof text);
     text[length < sizeof text ? length : sizeof text - 1] = 0;
-    LogTraceF(Environment_, TraceNumber::Design, "KVR5624T: Found Title(0) of '%s' in design Note ID: 0x%.4X.", text, id);
+    LogTraceF(Environment_, TraceNumber::Design,
+              "KVR5624T: Found Title(0) of '%s' in design Note ID: 0x%.4X.", text, id);
     if (char* bar = strchr(text, '|')) *bar = 0;
     LogTraceF(Environment_, TraceNumber::Design, "KVR5631T: Design element has title '%s'.", text);
 
@@ -153,7 +155,8 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
       char unid[33] = {};
       Environment_->GetNoteUNID(note, unid);
       if (!EqualIgnoringAsciiCase(unid, element->Unid)) {
-        LogTraceF(Environment_, TraceNumber::Design, "KVR5636T: Candidate note 0x%.4X does not match supplied UNID.", id);
+        LogTraceF(Environment_, TraceNumber::Design,
+                  "KVR5636T: Candidate note 0x%.4X does not match supplied UNID.", id);
         status = notes.NoteClose(note);
         if (StatusCode(status) != 0) return candidateFailed(id, status);
         continue;

@@ -201,7 +201,8 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
       *discard = true;
       return ElementOutcome::Failed;
     }
-    LogTraceF(Environment_, TraceNumber::Design, "KVR5564T: Check for newly imported Design Element '%s' found Note ID: 0x%.4X.",
+    LogTraceF(Environment_, TraceNumber::Design,
+              "KVR5564T: Check for newly imported Design Element '%s' found Note ID: 0x%.4X.",
               element->Name, imported);
     // A note of this run that the import replaced (its DXL carries the
     // universal ID of an earlier element's note) would be lost.

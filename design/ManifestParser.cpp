@@ -73,7 +73,8 @@ LineResult ManifestParse::HandleLine(const char* text, bool overlong) {
     return LineResult::Failed;
   }
   ManifestLine line(text);
-  LogTraceF(Environment_, TraceNumber::Design, "KVR5518T: Element: %s of type: %i has been parsed.", line.Name, line.Kind);
+  LogTraceF(Environment_, TraceNumber::Design,
+            "KVR5518T: Element: %s of type: %i has been parsed.", line.Name, line.Kind);
   switch (line.Kind) {
     case LineKind::PermanentError:
       if (line.OverlongValue != nullptr) {

@@ -38,7 +38,8 @@ int ExecEnvironment::Initialise(int argc, char** argv) {
   LogVerboseF(this, 0, "KVR0001I: Notes runtime has been initialised.");
 
   if (!DetermineUserName()) return 0;
-  LogTraceF(this, TraceNumber::Runtime, "KVR0067T: The runtime user name has been determined as '%s'.", AbbreviatedUserName);
+  LogTraceF(this, TraceNumber::Runtime,
+            "KVR0067T: The runtime user name has been determined as '%s'.", AbbreviatedUserName);
 
   if (!OpenTargetDatabase()) return 0;
   LogTrace(this, "KVR0068T: The repository database has been opened/created.", TraceNumber::Runtime);
