@@ -50,10 +50,10 @@ void OnDemandReadOfAGreatBody(benchmark::State& state) {
   {
     KVResourceLoader loader(environment.get());
     for (auto _ : state) {
-      KVResource* resource = loader.LoadOnDemand(url.c_str());
+      PreparedResource resource = loader.LoadOnDemand(url.c_str());
       uint64_t read = 0;
-      while (uint32_t count = OnDemandRead(buffer.data(), BufferBytes, resource)) read += count;
-      loader.Dispose(resource);
+      while (uint32_t count = OnDemandRead(buffer.data(), BufferBytes, resource.get())) read += count;
+      resource.reset();
       if (read != BodyBytes) {
         state.SkipWithError("the body did not arrive whole");
         break;

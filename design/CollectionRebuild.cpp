@@ -5,6 +5,7 @@
 #include "runtime/DatabaseServices.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
+#include "runtime/NotesHandles.h"
 
 namespace {
 
@@ -29,79 +30,71 @@ constexpr const char* CopiedItems[] = {"$Formula", "$Collation"};
 
 int DesignManager::RebuildDesignCollection(DbHandle database) {
   NotesApi& notes = Environment_->Notes();
-  DbHandle book = OpenDatabase(Environment_, "", AddressBook, 0);
-  if (book == 0) {
+  DatabaseOwner book(notes, OpenDatabase(Environment_, "", AddressBook, 0));
+  if (book.Get() == 0) {
     LogMessageF(Environment_, 0, "KVR5641E: Failed to open the local name and address book.");
     return 0;
   }
   NoteId templateId = 0;
-  NotesStatus status = notes.DbSpecialNoteId(book, DesignCollectionClass, &templateId);
+  NotesStatus status = notes.DbSpecialNoteId(book.Get(), DesignCollectionClass, &templateId);
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5642E: Unable to find the Note ID of the design collection in the NAB.");
     LogStatusText(Environment_, status);
-    notes.DbClose(book);
     return 0;
   }
-  NoteHandle note = 0;
-  status = notes.NoteCreate(database, &note);
+  NoteHandle created = 0;
+  status = notes.NoteCreate(database, &created);
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5645E: Unable to create a new note for the design collection.");
     LogStatusText(Environment_, status);
-    notes.DbClose(book);
     return 0;
   }
-  notes.NoteSetInfo(note, NoteField::Class, &DesignCollectionClass);
+  NoteOwner note(notes, created);
+  notes.NoteSetInfo(note.Get(), NoteField::Class, &DesignCollectionClass);
 
   for (const FixedTextItem& item : FixedItems) {
-    status = notes.ItemAppend(note, ItemFlagSummary, item.Name, ItemType::Text, item.Value, item.Length);
+    status = notes.ItemAppend(note.Get(), ItemFlagSummary, item.Name, ItemType::Text, item.Value, item.Length);
     if (StatusCode(status) != 0) {
       LogMessageF(Environment_, 0, "KVR5646E: Unable to add the '%s' item to the design collection note.", item.Name);
       LogStatusText(Environment_, status);
-      notes.NoteClose(note);
-      notes.DbClose(book);
       return 0;
     }
   }
 
-  NoteHandle source = 0;
-  status = notes.NoteOpen(book, templateId, 0, &source);
+  NoteHandle opened = 0;
+  status = notes.NoteOpen(book.Get(), templateId, 0, &opened);
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5647E: Unable to open the existing design collection note.");
     LogStatusText(Environment_, status);
-    notes.NoteClose(note);
-    notes.DbClose(book);
     return 0;
   }
+  NoteOwner source(notes, opened);
   for (const char* name : CopiedItems) {
     BlockId item = {};
     BlockId value = {};
     uint16_t type = 0;
     uint32_t length = 0;
-    status = notes.ItemInfo(source, name, &item, &type, &value, &length);
+    status = notes.ItemInfo(source.Get(), name, &item, &type, &value, &length);
     if (StatusCode(status) == 0) {
-      status = notes.ItemCopy(note, item);
+      status = notes.ItemCopy(note.Get(), item);
       if (StatusCode(status) == 0) continue;
       LogMessageF(Environment_, 0, "KVR5649E: Unable to copy the '%s' item to the new design collection.", name);
     } else {
       LogMessageF(Environment_, 0, "KVR5648E: Unable to find the BLOCKID of the '%s' in the design collection.", name);
     }
     LogStatusText(Environment_, status);
-    notes.NoteClose(source);
-    notes.NoteClose(note);
-    notes.DbClose(book);
     return 0;
   }
-  notes.NoteClose(source);
-  notes.DbClose(book);
+  source.Close();
+  book.Close();
 
-  status = notes.NoteUpdate(note, UpdateForce);
+  status = notes.NoteUpdate(note.Get(), UpdateForce);
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5643E: Unable to update the new design collection note in the repository.");
     LogStatusText(Environment_, status);
-    notes.NoteClose(note);
     return 0;
   }
-  notes.NoteClose(note);
+  note.Close();
 
   CollectionHandle collection = 0;
   status = notes.CollectionOpen(database, database, SpecialNote::DesignCollection, RefreshOpenFlags, &collection);

@@ -114,8 +114,6 @@ class DesignManager {
   ElementAction DecideHelpDocument(DesignElement* element, DbHandle database, NoteId* existing);
 
   std::unique_ptr<DesignManifest> Manifest_;
-  // Values of the DXL importer's properties 2, 5, 7, 6, 8 and 9.
-  int32_t ImporterSettings_[6] = {6, 1, 0, 0, 1, 1};
   ExecEnvironment* Environment_;
   std::unique_ptr<KVResourceLoader> Loader_;
   ImporterHandle Importer_ = 0;

@@ -8,6 +8,7 @@
 #include "platform/NotesApi.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
+#include "runtime/NotesHandles.h"
 
 namespace {
 
@@ -64,24 +65,22 @@ int DesignManager::ApplyDesignSet(DbHandle database, const char* setName) {
     }
   }
 
+  CollectionOwner opened(notes, collection);
+
   DesignSet* set = FindDesignSet(setName);
   if (set == nullptr) {
     LogMessageF(Environment_, 0, "KVR5520E: Design Set '%s' could not be located in the loaded design manifest.",
                 setName);
-    notes.CollectionClose(collection);
     return 1;
   }
   ++SetsApplied_;
 
   for (DesignElement& element : set->Elements) {
     // A failed element may discard the manifest; the set is not touched after that.
-    if (!UpdateDesignElement(&element, database, collection) || Manifest_ == nullptr) {
-      notes.CollectionClose(collection);
-      return 0;
-    }
+    if (!UpdateDesignElement(&element, database, collection) || Manifest_ == nullptr) return 0;
   }
 
-  status = notes.CollectionClose(collection);
+  status = opened.Close();
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5620E: Failed to close design collection in database.");
     LogStatusText(Environment_, status);

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t ImporterDigestProperty = 12;
 constexpr uint16_t UpdateForce = 1;
 
 bool HexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -39,7 +38,7 @@ int DesignManager::CheckImportedDigest(DesignElement* element) {
   NotesApi& notes = Environment_->Notes();
   ImportedDigest_[0] = '\0';
   MemHandle block = 0;
-  NotesStatus status = notes.DXLGetImporterProperty(Importer_, ImporterDigestProperty, &block);
+  NotesStatus status = notes.DXLGetImporterProperty(Importer_, ImporterProperty::InputDigest, &block);
   const auto* text = StatusCode(status) == 0 ? static_cast<const char*>(notes.MemLock(block)) : nullptr;
   const bool read = text != nullptr && notes.MemSize(block) > ElementDigestLength &&
                     ReadDigestValue(text, strnlen(text, ElementDigestLength + 1), ImportedDigest_);

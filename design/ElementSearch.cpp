@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t DesignTrace = 24;
 constexpr uint16_t TranslateFlags = 0x0102;
 constexpr uint16_t FindPartialFlags = 0x002B;
 constexpr uint16_t NavigateCurrent = 0;
@@ -51,7 +50,7 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
     LogMessageF(Environment_, 0, "KVR5629E: Failed to translate element name into LMBCS.");
     return 0;
   }
-  LogTraceF(Environment_, DesignTrace, "KVR5630T: Translated element name from source '%s' to LMBCS '%s'.",
+  LogTraceF(Environment_, TraceNumber::Design, "KVR5630T: Translated element name from source '%s' to LMBCS '%s'.",
             element->Name, lmbcsName);
 
   notes.CollectionUpdate(collection);
@@ -63,7 +62,7 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
     notes.MemUnlock(statistics);
     notes.MemFree(statistics);
   }
-  LogTraceF(Environment_, DesignTrace, "KVR5633T: Design collection contains %i documents.", int(documents));
+  LogTraceF(Environment_, TraceNumber::Design, "KVR5633T: Design collection contains %i documents.", int(documents));
 
   auto notFound = [&]() {
     LogMessageF(Environment_, 0, "KVR5611W: Design element '%s' was not found using design collection search of %i docs.",
@@ -82,7 +81,8 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
     return 0;
   }
   if (matches == 0) return notFound();
-  LogTraceF(Environment_, DesignTrace, "KVR5622T: Found %d partial matches in design collection.", int(matches));
+  LogTraceF(Environment_, TraceNumber::Design,
+            "KVR5622T: Found %d partial matches in design collection.", int(matches));
 
   MemHandle entries = 0;
   uint32_t entriesLength = 0;
@@ -101,7 +101,7 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
                 element->Name);
     return 0;
   }
-  LogTraceF(Environment_, DesignTrace, "KVR5623T: Read %d partial matches in design collection.", int(matches));
+  LogTraceF(Environment_, TraceNumber::Design, "KVR5623T: Read %d partial matches in design collection.", int(matches));
 
   const auto* table = static_cast<const unsigned char*>(notes.MemLock(entries));
   if (table == nullptr) returned = 0;
@@ -131,7 +131,7 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
     if (!examined.insert(id).second) continue;
 
     if (noteClass != NoteClass::All && noteClass != entryClass) {
-      LogTraceF(Environment_, DesignTrace, "KVR5635T: Candidate note 0x%.4X does not match note class.", id);
+      LogTraceF(Environment_, TraceNumber::Design, "KVR5635T: Candidate note 0x%.4X does not match note class.", id);
       continue;
     }
     NoteHandle note = 0;
@@ -141,9 +141,10 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
     char text[512] = {};
     uint16_t length = notes.ItemTextListEntry(note, "$TITLE", 0, text, sizeof text);
     text[length < sizeof text ? length : sizeof text - 1] = 0;
-    LogTraceF(Environment_, DesignTrace, "KVR5624T: Found Title(0) of '%s' in design Note ID: 0x%.4X.", text, id);
+    LogTraceF(Environment_, TraceNumber::Design,
+              "KVR5624T: Found Title(0) of '%s' in design Note ID: 0x%.4X.", text, id);
     if (char* bar = strchr(text, '|')) *bar = 0;
-    LogTraceF(Environment_, DesignTrace, "KVR5631T: Design element has title '%s'.", text);
+    LogTraceF(Environment_, TraceNumber::Design, "KVR5631T: Design element has title '%s'.", text);
 
     if (!EqualIgnoringAsciiCase(text, lmbcsName)) {
       status = notes.NoteClose(note);
@@ -154,13 +155,14 @@ int DesignManager::FindDesignElement(CollectionHandle collection, DesignElement*
       char unid[33] = {};
       Environment_->GetNoteUNID(note, unid);
       if (!EqualIgnoringAsciiCase(unid, element->Unid)) {
-        LogTraceF(Environment_, DesignTrace, "KVR5636T: Candidate note 0x%.4X does not match supplied UNID.", id);
+        LogTraceF(Environment_, TraceNumber::Design,
+                  "KVR5636T: Candidate note 0x%.4X does not match supplied UNID.", id);
         status = notes.NoteClose(note);
         if (StatusCode(status) != 0) return candidateFailed(id, status);
         continue;
       }
     }
-    LogTraceF(Environment_, DesignTrace, "KVR5619T: Found design note 0x%.4X that matched search for '%s'.", id,
+    LogTraceF(Environment_, TraceNumber::Design, "KVR5619T: Found design note 0x%.4X that matched search for '%s'.", id,
               element->Name);
     if (*found != 0) {
       LogMessageF(Environment_, 0, "KVR5618E: Multiple design elements match '%s'!", element->Name);

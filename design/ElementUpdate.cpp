@@ -12,19 +12,27 @@
 
 namespace {
 
-constexpr int32_t DesignTrace = 24;
 constexpr uint16_t DeleteFlags = 1;
-constexpr uint32_t ImporterLogProperty = 11;
-// The importer properties, in the order they are set; the values are the
-// manager's importer settings in the same order.
-constexpr uint32_t ImporterProperties[6] = {2, 5, 7, 6, 8, 9};
+// The importer's properties as the manager sets them, in this order.
+struct ImporterSetting {
+  uint32_t Property;
+  int32_t Value;
+};
+constexpr ImporterSetting ImporterSettings[] = {
+    {ImporterProperty::DesignElements, DesignImport::ReplaceByUnid},
+    {ImporterProperty::StopAtFirstError, 1},
+    {ImporterProperty::Acls, 0},
+    {ImporterProperty::Documents, 0},
+    {ImporterProperty::KeepUnids, 1},
+    {ImporterProperty::LogWarnings, 1},
+};
 constexpr size_t MaxLogLine = 511;
 
 }  // namespace
 
 int DesignManager::UpdateDesignElement(DesignElement* element, DbHandle database, CollectionHandle collection) {
   NotesApi& notes = Environment_->Notes();
-  LogTraceF(Environment_, DesignTrace, "KVR5522T: Attempting to update design element: %s in the repository.",
+  LogTraceF(Environment_, TraceNumber::Design, "KVR5522T: Attempting to update design element: %s in the repository.",
             element->Name);
 
   NotesStatus status = notes.TransactionBegin(database);
@@ -142,7 +150,7 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
 
   // A manifest parsed without a load has no loader yet.
   if (Loader_ == nullptr) Loader_ = std::make_unique<KVResourceLoader>(Environment_);
-  KVResource* resource = Loader_->LoadOnDemand(element->Url);
+  PreparedResource resource = Loader_->LoadOnDemand(element->Url);
   if (resource == nullptr) {
     LogMessageF(Environment_, 0, "KVR5583E: No DXL could be prepared for Design Element '%s' from its URL.",
                 element->Name);
@@ -151,12 +159,12 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     return ElementOutcome::Failed;
   }
 
-  NotesStatus status = notes.DXLImport(Importer_, OnDemandRead, database, resource);
+  NotesStatus status = notes.DXLImport(Importer_, OnDemandRead, database, resource.get());
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5525E: DXLImport of Design Element '%s' failed.", element->Name);
     LogStatusText(Environment_, status);
     LogImporterLog();
-    Loader_->Dispose(resource);
+    resource.reset();
     DeleteImporter();
     *discard = true;
     return ElementOutcome::Failed;
@@ -165,7 +173,7 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     LogMessageF(Environment_, 0, "KVR5573E: XML import of Design Element '%s' suffered import errors.",
                 element->Name);
     LogImporterLog();
-    Loader_->Dispose(resource);
+    resource.reset();
     DeleteImporter();
     *discard = true;
     return ElementOutcome::Failed;
@@ -176,12 +184,12 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
     LogMessageF(Environment_, 0,
                 "KVR5601E: The DXL of Design Element '%s' could not be read to its end; the element is not imported.",
                 element->Name);
-    Loader_->Dispose(resource);
+    resource.reset();
     DeleteImporter();
     *discard = true;
     return ElementOutcome::Failed;
   }
-  Loader_->Dispose(resource);
+  resource.reset();
   // A DXL that is not the one published goes before anything is committed.
   if (!CheckImportedDigest(element)) return ElementOutcome::Failed;
 
@@ -193,7 +201,8 @@ DesignManager::ElementOutcome DesignManager::UpdateElementInTransaction(DesignEl
       *discard = true;
       return ElementOutcome::Failed;
     }
-    LogTraceF(Environment_, DesignTrace, "KVR5564T: Check for newly imported Design Element '%s' found Note ID: 0x%.4X.",
+    LogTraceF(Environment_, TraceNumber::Design,
+              "KVR5564T: Check for newly imported Design Element '%s' found Note ID: 0x%.4X.",
               element->Name, imported);
     // A note of this run that the import replaced (its DXL carries the
     // universal ID of an earlier element's note) would be lost.
@@ -241,11 +250,11 @@ int DesignManager::CreateImporter() {
     return 0;
   }
   Importer_ = importer;
-  for (int i = 0; i < 6; ++i) {
-    status = notes.DXLSetImporterProperty(Importer_, ImporterProperties[i], ImporterSettings_[i]);
+  for (const ImporterSetting& setting : ImporterSettings) {
+    status = notes.DXLSetImporterProperty(Importer_, setting.Property, setting.Value);
     if (StatusCode(status) != 0) {
-      LogMessageF(Environment_, 0, "KVR5524E: Unable to set a DXL Importer property %d to %d.",
-                  int(ImporterProperties[i]), int(ImporterSettings_[i]));
+      LogMessageF(Environment_, 0, "KVR5524E: Unable to set a DXL Importer property %d to %d.", int(setting.Property),
+                  int(setting.Value));
       LogStatusText(Environment_, status);
       return 0;
     }
@@ -257,7 +266,7 @@ void DesignManager::LogImporterLog() {
   NotesApi& notes = Environment_->Notes();
   if (!notes.DXLImporterLoggedError(Importer_)) return;
   MemHandle log = 0;
-  NotesStatus status = notes.DXLGetImporterProperty(Importer_, ImporterLogProperty, &log);
+  NotesStatus status = notes.DXLGetImporterProperty(Importer_, ImporterProperty::ResultLog, &log);
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5526E: Unable to get the DXL Importer Log Handle.");
     LogStatusText(Environment_, status);

@@ -22,7 +22,6 @@ constexpr int32_t ElementOpened = 4;
 constexpr int32_t UrlRead = 5;
 }  // namespace ParseState
 
-constexpr int32_t DesignTrace = 24;
 
 enum class LineResult { Continue, Succeeded, Failed };
 
@@ -95,7 +94,8 @@ LineResult ManifestParse::HandleLine(const char* text, bool overlong) {
     return LineResult::Failed;
   }
   ManifestLine line(text);
-  LogTraceF(Environment_, DesignTrace, "KVR5518T: Element: %s of type: %i has been parsed.", line.Name, line.Kind);
+  LogTraceF(Environment_, TraceNumber::Design,
+            "KVR5518T: Element: %s of type: %i has been parsed.", line.Name, line.Kind);
   switch (line.Kind) {
     case LineKind::PermanentError:
       if (line.OverlongValue != nullptr) {
@@ -208,7 +208,7 @@ LineResult ManifestParse::OpenElement(const ManifestLine& line) {
   element.Type = line.Type;
   if (line.Sign) element.Options |= ElementOptionSign;
   if (line.UnidMatchRequired) element.Options |= ElementOptionRequireUnidMatch;
-  LogTraceF(Environment_, DesignTrace, "KVR5621T: Manifest Line: Name '%s', Type %d, UNID '%s', Options %.4X.",
+  LogTraceF(Environment_, TraceNumber::Design, "KVR5621T: Manifest Line: Name '%s', Type %d, UNID '%s', Options %.4X.",
             line.Name, line.Type, line.Unid, element.Options);
   State_ = ParseState::ElementOpened;
   return LineResult::Continue;

@@ -7,6 +7,7 @@
 #include "platform/NotesApi.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
+#include "runtime/NotesHandles.h"
 
 namespace {
 
@@ -83,47 +84,49 @@ int DesignManager::PostProcessElement(NoteId id, DesignElement* element, uint16_
       LogMessageF(Environment_, 0, "KVR5547E: Unable to locate the icon data carrier design note.");
       return 0;
     }
-    NoteHandle carrier = 0;
-    NotesStatus status = notes.NoteOpen(database, carrierId, 0, &carrier);
+    NoteHandle opened = 0;
+    NotesStatus status = notes.NoteOpen(database, carrierId, 0, &opened);
     if (StatusCode(status) != 0) {
       LogMessageF(Environment_, 0, "KVR5548E: Unable to open the icon data carrier design note.");
       LogStatusText(Environment_, status);
       return 0;
     }
-    NoteHandle icon = 0;
-    status = notes.NoteOpen(database, SpecialNote::Icon, 0, &icon);
+    NoteOwner carrier(notes, opened);
+    opened = 0;
+    status = notes.NoteOpen(database, SpecialNote::Icon, 0, &opened);
     if (StatusCode(status) != 0) {
-      notes.NoteClose(carrier);
+      carrier.Close();
       LogMessageF(Environment_, 0, "KVR5549E: Unable to open the database icon note.");
       LogStatusText(Environment_, status);
       return 0;
     }
+    NoteOwner icon(notes, opened);
     // Every failure from here on closes both notes before it reports.
     auto fail = [&](NotesStatus failure, const char* message) {
-      notes.NoteClose(icon);
-      notes.NoteClose(carrier);
+      icon.Close();
+      carrier.Close();
       LogMessageF(Environment_, 0, "%s", message);
       LogStatusText(Environment_, failure);
       return 0;
     };
-    status = notes.ItemDelete(icon, IconBitmapItem);
+    status = notes.ItemDelete(icon.Get(), IconBitmapItem);
     if (StatusCode(status) != 0)
       return fail(status, "KVR5550E: Unable to remove the icon bitmap item from the icon note.");
     BlockId item = {};
     BlockId value = {};
     uint16_t type = 0;
     uint32_t length = 0;
-    status = notes.ItemInfo(carrier, IconBitmapItem, &item, &type, &value, &length);
+    status = notes.ItemInfo(carrier.Get(), IconBitmapItem, &item, &type, &value, &length);
     if (StatusCode(status) != 0)
       return fail(status, "KVR5551E: Unable to get icon bitmap info from the carrier note.");
-    status = notes.ItemCopy(icon, item);
+    status = notes.ItemCopy(icon.Get(), item);
     if (StatusCode(status) != 0)
       return fail(status, "KVR5552E: Unable to copy the icon bitmap item to the icon note.");
     if (sign) {
-      status = notes.NoteSign(icon);
+      status = notes.NoteSign(icon.Get());
       if (StatusCode(status) != 0) {
-        notes.NoteClose(icon);
-        notes.NoteClose(carrier);
+        icon.Close();
+        carrier.Close();
         LogMessageF(Environment_, 0, "KVR5563E: Failed to '%s' Design Element '%s' with NoteID 0x%.4X.", "sign",
                     element->Name, SpecialNote::Icon);
         LogStatusText(Environment_, status);
@@ -132,11 +135,11 @@ int DesignManager::PostProcessElement(NoteId id, DesignElement* element, uint16_
       LogVerboseF(Environment_, 0, "KVR5640I: Design Element '%s' (Note ID: 0x%.4X) has been signed by '%s'.",
                   element->Name, SpecialNote::Icon, Environment_->AbbreviatedUserName);
     }
-    status = notes.NoteUpdate(icon, UpdateForce);
+    status = notes.NoteUpdate(icon.Get(), UpdateForce);
     if (StatusCode(status) != 0)
       return fail(status, "KVR5552E: Unable to copy the icon bitmap item to the icon note.");
-    notes.NoteClose(icon);
-    notes.NoteClose(carrier);
+    icon.Close();
+    carrier.Close();
     status = notes.NoteDelete(database, carrierId, DeleteFlags);
     if (StatusCode(status) != 0) {
       LogMessageF(Environment_, 0, "KVR5553E: Unable to delete the icon data carrier design note.");
@@ -171,24 +174,17 @@ int DesignManager::PostProcessElement(NoteId id, DesignElement* element, uint16_
   };
   const bool plainOpen = element->Type == ElementType::View || element->Type == ElementType::Agent ||
                          element->Type == ElementType::Library;
-  NoteHandle note = 0;
-  NotesStatus status = notes.NoteOpen(database, target, plainOpen ? 0 : 4, &note);
+  NoteHandle opened = 0;
+  NotesStatus status = notes.NoteOpen(database, target, plainOpen ? 0 : 4, &opened);
   if (StatusCode(status) != 0) return failed("open", status);
-  status = notes.NoteSign(note);
-  if (StatusCode(status) != 0) {
-    failed("sign", status);
-    notes.NoteClose(note);
-    return 0;
-  }
+  NoteOwner note(notes, opened);
+  status = notes.NoteSign(note.Get());
+  if (StatusCode(status) != 0) return failed("sign", status);
   LogVerboseF(Environment_, 0, "KVR5640I: Design Element '%s' (Note ID: 0x%.4X) has been signed by '%s'.",
               element->Name, target, Environment_->AbbreviatedUserName);
-  status = notes.NoteUpdate(note, UpdateForce);
-  if (StatusCode(status) != 0) {
-    failed("save", status);
-    notes.NoteClose(note);
-    return 0;
-  }
-  status = notes.NoteClose(note);
+  status = notes.NoteUpdate(note.Get(), UpdateForce);
+  if (StatusCode(status) != 0) return failed("save", status);
+  status = note.Close();
   if (StatusCode(status) != 0) return failed("close", status);
   return 1;
 }
@@ -196,23 +192,23 @@ int DesignManager::PostProcessElement(NoteId id, DesignElement* element, uint16_
 void DesignManager::FixAgentSchedule(NoteId id, DbHandle database) {
   if (id == 0) return;
   NotesApi& notes = Environment_->Notes();
-  NoteHandle note = 0;
-  NotesStatus status = notes.NoteOpen(database, id, 0, &note);
+  NoteHandle opened = 0;
+  NotesStatus status = notes.NoteOpen(database, id, 0, &opened);
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5530E: Failed to open a design note (Note ID: 0x%.4X) for post processing.", id);
     LogStatusText(Environment_, status);
     return;
   }
+  NoteOwner note(notes, opened);
   BlockId item = {};
   BlockId value = {};
   uint16_t type = 0;
   uint32_t length = 0;
-  status = notes.ItemInfo(note, AssistInfoItem, &item, &type, &value, &length);
+  status = notes.ItemInfo(note.Get(), AssistInfoItem, &item, &type, &value, &length);
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0,
                 "KVR5531E: Failed to read the $AssistInfo structure item from an agent note (Note ID: 0x%.4X).", id);
     LogStatusText(Environment_, status);
-    notes.NoteClose(note);
     return;
   }
   // A value too short to hold the whole structure is left as it is.
@@ -221,18 +217,14 @@ void DesignManager::FixAgentSchedule(NoteId id, DbHandle database) {
   const bool whole = bytes != nullptr && length >= sizeof(uint16_t) + AssistInfoSize;
   if (whole) memcpy(info, bytes + sizeof(uint16_t), AssistInfoSize);
   notes.BlockUnlock(value);
-  if (!whole || !CompleteSchedule(info)) {
-    notes.NoteClose(note);
-    return;
-  }
+  if (!whole || !CompleteSchedule(info)) return;
   bytes = static_cast<unsigned char*>(notes.BlockLock(value));
   if (bytes != nullptr) memcpy(bytes + sizeof(uint16_t), info, AssistInfoSize);
   notes.BlockUnlock(value);
-  status = notes.NoteUpdate(note, UpdateForce);
+  status = notes.NoteUpdate(note.Get(), UpdateForce);
   if (StatusCode(status) != 0) {
     LogMessageF(Environment_, 0, "KVR5532E: Failed to update a design note (Note ID: 0x%.4X) after post processing.",
                 id);
     LogStatusText(Environment_, status);
   }
-  notes.NoteClose(note);
 }

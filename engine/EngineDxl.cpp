@@ -8,11 +8,6 @@
 #include "engine/dxl/DxlImporter.h"
 #include "engine/dxl/DxlStatus.h"
 
-namespace {
-constexpr uint32_t LogProperty = 11;
-constexpr uint32_t DigestProperty = 12;
-}  // namespace
-
 NotesStatus Engine::DXLCreateImporter(ImporterHandle* out) {
   if (out == nullptr) return EngineErr::InvalidArgument;
   *out = State_->Handles.Add(std::make_unique<DxlImporter>());
@@ -29,9 +24,9 @@ NotesStatus Engine::DXLGetImporterProperty(ImporterHandle importer, uint32_t pro
   DxlImporter* object = State_->Handles.Get<DxlImporter>(importer);
   if (object == nullptr) return EngineErr::InvalidHandle;
   if (out == nullptr) return EngineErr::InvalidArgument;
-  if (property != LogProperty && property != DigestProperty) return DxlErr::Property;
+  if (property != ImporterProperty::ResultLog && property != ImporterProperty::InputDigest) return DxlErr::Property;
   // A copy of the text with its terminating zero, which the caller frees.
-  const std::string& text = property == LogProperty ? object->Log().Text() : object->InputDigest();
+  const std::string& text = property == ImporterProperty::ResultLog ? object->Log().Text() : object->InputDigest();
   auto block = std::make_unique<MemBlock>(std::vector<unsigned char>(text.begin(), text.end()));
   block->Bytes.push_back(0);
   block->Type = MemTypeProgram;

@@ -87,19 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!failurePlanned && script.StatusCode == 200 && got.size() != script.BodySize) __builtin_trap();
     }
   } else {
-    KVResource* resource = loader->LoadOnDemand(Url);
+    PreparedResource resource = loader->LoadOnDemand(Url);
     if (resource == nullptr) __builtin_trap();
     std::vector<unsigned char> buffer;
     for (;;) {
       uint32_t length = BufferSizes[buffers.Next() % (sizeof BufferSizes / sizeof BufferSizes[0])];
       buffer.assign(length, 0);
-      uint32_t count = OnDemandRead(buffer.data(), length, resource);
+      uint32_t count = OnDemandRead(buffer.data(), length, resource.get());
       if (count > length) __builtin_trap();
       if (count == 0) break;
       got.insert(got.end(), buffer.begin(), buffer.begin() + count);
       if (got.size() > script.BodySize) __builtin_trap();
     }
-    loader->Dispose(resource);
+    resource.reset();
     if (!failurePlanned && script.StatusCode == 200 && got.size() != script.BodySize) __builtin_trap();
   }
   // A body cut short by a failed read is never passed off as whole.

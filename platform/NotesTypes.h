@@ -54,6 +54,26 @@ struct ImportRecord {
   bool Intact = false;
 };
 
+// The DXL importer's properties (NotesApi::DXLSetImporterProperty and
+// DXLGetImporterProperty); engine/dxl/DxlImporter.h says what each takes.
+namespace ImporterProperty {
+constexpr uint32_t DesignElements = 2;    // a DesignImport value
+constexpr uint32_t StopAtFirstError = 5;  // 1 or 0
+constexpr uint32_t Documents = 6;         // 1: imported as new notes, 0: not imported
+constexpr uint32_t Acls = 7;              // 0: not imported
+constexpr uint32_t KeepUnids = 8;         // 1 or 0
+constexpr uint32_t LogWarnings = 9;       // 1 or 0
+constexpr uint32_t ResultLog = 11;        // read only: the last import's log
+constexpr uint32_t InputDigest = 12;      // read only: the SHA-256 digest of the last import's input
+}  // namespace ImporterProperty
+
+// What the importer does with design elements (ImporterProperty::DesignElements).
+namespace DesignImport {
+constexpr int32_t None = 0;            // not imported
+constexpr int32_t AsNew = 1;           // created as new notes
+constexpr int32_t ReplaceByUnid = 6;   // a note of the same universal ID is replaced, others are created
+}  // namespace DesignImport
+
 // Special note IDs.
 namespace SpecialNote {
 constexpr NoteId About = 0xFFFF0002;

@@ -74,7 +74,7 @@ uint32_t ReadFileResource(KVResource* resource, unsigned char* buffer, uint32_t 
     resource->EndReached = 0;
   }
   if (resource->EndReached) {
-    LogTrace(env, "KVR7037T: End of content stream has been processed normally.", ResourceTraceNumber);
+    LogTrace(env, "KVR7037T: End of content stream has been processed normally.", TraceNumber::Resource);
     resource->CloseFile();
     return 0;
   }
@@ -89,7 +89,7 @@ uint32_t ReadFileResource(KVResource* resource, unsigned char* buffer, uint32_t 
     resource->CloseFile();
     return 0;
   }
-  LogTraceF(env, ResourceTraceNumber, "KVR7039T: Returning %i bytes to the buffer from response data.",
+  LogTraceF(env, TraceNumber::Resource, "KVR7039T: Returning %i bytes to the buffer from response data.",
             static_cast<int>(count));
   if (count < length) resource->EndReached = 1;
   return static_cast<uint32_t>(count);

@@ -64,7 +64,7 @@ int KVResourceLoader::OpenClient(KVResource* resource) {
     LogSavedError(code);
     return 0;
   }
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7016T: The WinHTTP component has been initialised in config: %i.",
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7016T: The WinHTTP component has been initialised in config: %i.",
             static_cast<int>(resource->ConnectionConfiguration));
   return 1;
 }
@@ -87,7 +87,7 @@ int KVResourceLoader::OpenConnection(KVResource* resource) {
     LogSavedError(code);
     return 0;
   }
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR0017T: Attempting connection to host: %s.", host);
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR0017T: Attempting connection to host: %s.", host);
   resource->Connection = http.Connect(Client_, host, port);
   if (resource->Connection == 0) {
     uint32_t code = Environment_->System().LastError();
@@ -95,7 +95,7 @@ int KVResourceLoader::OpenConnection(KVResource* resource) {
     LogSavedError(code);
     return 0;
   }
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR0019T: Successfully configured connection to host: %s.", host);
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR0019T: Successfully configured connection to host: %s.", host);
   return 1;
 }
 
@@ -115,7 +115,7 @@ int KVResourceLoader::OpenRequest(KVResource* resource, uint32_t* redriveError) 
     resource->CloseHttp();
     return 0;
   }
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7021T: Attempting request for resource: %s from host.", path);
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7021T: Attempting request for resource: %s from host.", path);
   uint32_t flags = HttpFlagEscapePercent | (strcasecmp(scheme, "https") == 0 ? HttpFlagSecure : 0);
   resource->Request = http.OpenRequest(resource->Connection, "GET", path, flags);
   if (resource->Request == 0) {
@@ -125,7 +125,7 @@ int KVResourceLoader::OpenRequest(KVResource* resource, uint32_t* redriveError) 
     resource->CloseHttp();
     return 0;
   }
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7024T: Successfully opened the request for: %s.", path);
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7024T: Successfully opened the request for: %s.", path);
 
   if (!http.AddRequestHeaders(resource->Request, KeepAliveHeader, HttpAddHeader)) {
     *redriveError = system.LastError();
@@ -141,7 +141,7 @@ int KVResourceLoader::OpenRequest(KVResource* resource, uint32_t* redriveError) 
     resource->CloseHttp();
     return 0;
   }
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7025T: Successfully sent the request for: %s.", path);
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7025T: Successfully sent the request for: %s.", path);
   if (!http.ReceiveResponse(resource->Request)) {
     uint32_t code = system.LastError();
     LogMessageF(Environment_, 0, "KVR7026E: Unable to get a response to the http request for: %s.", path);
@@ -149,7 +149,7 @@ int KVResourceLoader::OpenRequest(KVResource* resource, uint32_t* redriveError) 
     resource->CloseHttp();
     return 0;
   }
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7027T: A response has been detected for the request for: %s.",
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7027T: A response has been detected for the request for: %s.",
             path);
   uint32_t status = 0;
   if (!http.QueryStatusCode(resource->Request, &status)) {
@@ -159,7 +159,7 @@ int KVResourceLoader::OpenRequest(KVResource* resource, uint32_t* redriveError) 
     resource->CloseHttp();
     return 0;
   }
-  LogTraceF(Environment_, ResourceTraceNumber,
+  LogTraceF(Environment_, TraceNumber::Resource,
             "KVR7029E: A response code of %i was received from the http request for: %s.", static_cast<int>(status),
             path);
   if (status != 200) {
@@ -175,7 +175,7 @@ uint32_t KVResourceLoader::ServeOverflow(unsigned char* buffer, uint32_t size, K
   NotesApi& notes = Environment_->Notes();
   uint32_t held = resource->OverflowLength;
   if (size >= held) {
-    LogTraceF(Environment_, ResourceTraceNumber, "KVR7031T: Returning %i bytes to the buffer from overflow cache.",
+    LogTraceF(Environment_, TraceNumber::Resource, "KVR7031T: Returning %i bytes to the buffer from overflow cache.",
               static_cast<int>(held));
     memcpy(buffer, notes.MemLock(resource->OverflowCache), held);
     notes.MemUnlock(resource->OverflowCache);
@@ -184,7 +184,7 @@ uint32_t KVResourceLoader::ServeOverflow(unsigned char* buffer, uint32_t size, K
     resource->OverflowLength = 0;
     return held;
   }
-  LogTraceF(Environment_, ResourceTraceNumber,
+  LogTraceF(Environment_, TraceNumber::Resource,
             "KVR7032T: Returning %i bytes (of %i bytes) to the buffer from overflow cache.", static_cast<int>(size),
             static_cast<int>(held));
   unsigned char* cache = static_cast<unsigned char*>(notes.MemLock(resource->OverflowCache));
@@ -222,7 +222,7 @@ uint32_t KVResourceLoader::DeliverBody(unsigned char* buffer, uint32_t size, KVR
     return FailRead(resource);
   }
   if (available == 0) {
-    LogTrace(Environment_, "KVR7037T: End of content stream has been processed normally.", ResourceTraceNumber);
+    LogTrace(Environment_, "KVR7037T: End of content stream has been processed normally.", TraceNumber::Resource);
     resource->CloseHttp();
     return 0;
   }
@@ -249,7 +249,7 @@ uint32_t KVResourceLoader::DeliverBody(unsigned char* buffer, uint32_t size, KVR
     }
     notes.MemUnlock(resource->OverflowCache);
     resource->OverflowLength = read;
-    LogTraceF(Environment_, ResourceTraceNumber,
+    LogTraceF(Environment_, TraceNumber::Resource,
               "KVR7036T: %i bytes of response data have been transferred to the overflow cache buffer.",
               static_cast<int>(read));
     return ServeOverflow(buffer, size, resource);
@@ -262,7 +262,7 @@ uint32_t KVResourceLoader::DeliverBody(unsigned char* buffer, uint32_t size, KVR
     LogSavedError(code);
     return FailRead(resource);
   }
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7039T: Returning %i bytes to the buffer from response data.",
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7039T: Returning %i bytes to the buffer from response data.",
             static_cast<int>(read));
   if (read == 0) resource->CloseHttp();
   return read;
@@ -282,7 +282,7 @@ uint32_t KVResourceLoader::ReadHttp(unsigned char* buffer, uint32_t size, KVReso
     Environment_->Http().CloseHandle(Client_);
     Client_ = 0;
     LogTrace(Environment_, "KVR7052T: Attempting to re-drive the load request using the WinHTTP Proxy settings.",
-             ResourceTraceNumber);
+             TraceNumber::Resource);
     return ReadHttp(buffer, size, resource);
   }
   return DeliverBody(buffer, size, resource);

@@ -3,20 +3,16 @@
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
 
-namespace {
-constexpr int32_t ResourceTrace = 20;
-}  // namespace
-
 KVResource::KVResource(ExecEnvironment* environment, KVResourceLoader* loader)
     : Environment(environment), Loader(loader) {
-  LogTraceF(Environment, ResourceTrace, "KVR7091T: A new KVResource instance has been created @%p.",
+  LogTraceF(Environment, TraceNumber::Resource, "KVR7091T: A new KVResource instance has been created @%p.",
             static_cast<void*>(this));
 }
 
 KVResource::~KVResource() {
   CloseHttp();
   CloseFile();
-  LogTraceF(Environment, ResourceTrace, "KVR7092T: A KVResource instance @%p has been destroyed.",
+  LogTraceF(Environment, TraceNumber::Resource, "KVR7092T: A KVResource instance @%p has been destroyed.",
             static_cast<void*>(this));
 }
 

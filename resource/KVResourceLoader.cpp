@@ -10,13 +10,13 @@
 #include "runtime/Logging.h"
 
 KVResourceLoader::KVResourceLoader(ExecEnvironment* environment) : Environment_(environment) {
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7001T: A new KVResourceLoader instance has been created @%p.",
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7001T: A new KVResourceLoader instance has been created @%p.",
             static_cast<void*>(this));
 }
 
 KVResourceLoader::~KVResourceLoader() {
   if (Client_ != 0) Environment_->Http().CloseHandle(Client_);
-  LogTraceF(Environment_, ResourceTraceNumber, "KVR7002T: A KVResourceLoader instance @%p has been destroyed.",
+  LogTraceF(Environment_, TraceNumber::Resource, "KVR7002T: A KVResourceLoader instance @%p has been destroyed.",
             static_cast<void*>(this));
 }
 
@@ -44,7 +44,7 @@ MemHandle KVResourceLoader::Load(const char* source) {
   }
 }
 
-KVResource* KVResourceLoader::LoadOnDemand(const char* source) {
+PreparedResource KVResourceLoader::LoadOnDemand(const char* source) {
   char shown[SourceTextLimit + 1];
   int32_t type = ClassifyAndReport(source, shown, sizeof shown);
   if (type == SourceType::Unrecognised || !SourceFits(Environment_, source)) return nullptr;
@@ -55,7 +55,7 @@ KVResource* KVResourceLoader::LoadOnDemand(const char* source) {
       LogMessageF(Environment_, 0, "KVR7055E: Unable to create an On Demand request for an empty memory handle.");
       return nullptr;
     }
-    KVResource* resource = new KVResource(Environment_, this);
+    PreparedResource resource(new KVResource(Environment_, this));
     resource->Flags = ResourceFlag::Memory | ResourceFlag::OwnsData;
     resource->DataBlock = block;
     resource->Length = Environment_->Notes().MemSize(block);
@@ -65,7 +65,7 @@ KVResource* KVResourceLoader::LoadOnDemand(const char* source) {
     return resource;
   }
 
-  KVResource* resource = new KVResource(Environment_, this);
+  PreparedResource resource(new KVResource(Environment_, this));
   if (type == SourceType::File) {
     resource->Flags = ResourceFlag::File | ResourceFlag::OwnsData;
     snprintf(resource->FilePath, sizeof resource->FilePath, "%s", FileSourcePath(source));
@@ -77,8 +77,11 @@ KVResource* KVResourceLoader::LoadOnDemand(const char* source) {
   return resource;
 }
 
+void ResourceDisposal::operator()(KVResource* resource) const { resource->Loader->Dispose(resource); }
+
 void KVResourceLoader::Dispose(KVResource* resource) {
   if (resource == nullptr) return;
+  std::unique_ptr<KVResource> owned(resource);
   NotesApi& notes = Environment_->Notes();
   if (resource->Flags & ResourceFlag::Http) {
     resource->CloseHttp();
@@ -97,6 +100,6 @@ void KVResourceLoader::Dispose(KVResource* resource) {
   // The line names the address of the resource just destroyed: format it first.
   char line[512];
   snprintf(line, sizeof line, "KVR7058T: A resource @%p has been disposed of.", static_cast<void*>(resource));
-  delete resource;
-  LogTrace(Environment_, line, ResourceTraceNumber);
+  owned.reset();
+  LogTrace(Environment_, line, TraceNumber::Resource);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/HttpApi.h"
 #include "platform/NotesTypes.h"
@@ -27,6 +28,12 @@ int32_t ClassifySource(const char* source);
 // input (and follows any logged failure).
 uint32_t OnDemandRead(unsigned char* buffer, uint32_t length, void* resource);
 
+// Gives a prepared resource back to its loader (KVResourceLoader::Dispose).
+struct ResourceDisposal {
+  void operator()(KVResource* resource) const;
+};
+using PreparedResource = std::unique_ptr<KVResource, ResourceDisposal>;
+
 class KVResourceLoader {
  public:
   explicit KVResourceLoader(ExecEnvironment* environment);
@@ -36,8 +43,11 @@ class KVResourceLoader {
 
   // The whole content in an unlocked memory block owned by the caller, or 0.
   MemHandle Load(const char* source);
-  // A prepared resource, nothing read yet; give it back through Dispose.
-  KVResource* LoadOnDemand(const char* source);
+  // A prepared resource, nothing read yet, or nullptr; its loader disposes
+  // of it when it goes.
+  PreparedResource LoadOnDemand(const char* source);
+  // Closes what the resource has open, frees its blocks and then the
+  // resource itself; nothing for nullptr.
   void Dispose(KVResource* resource);
   // Up to size bytes of the resource's HTTP body; 0 at the end or after a failure.
   uint32_t ReadHttp(unsigned char* buffer, uint32_t size, KVResource* resource);

@@ -10,9 +10,6 @@ class ExecEnvironment;
 class KVResource;
 class KVResourceLoader;
 
-// Trace messages of resource loading carry this number.
-constexpr int32_t ResourceTraceNumber = 20;
-
 // The file path of a file source: the source less a leading "file://"
 // (recognised as ClassifySource does).
 const char* FileSourcePath(const char* source);

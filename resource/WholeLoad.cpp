@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/NotesApi.h"
 #include "resource/KVResource.h"
@@ -42,13 +43,12 @@ MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind 
 
   uint64_t length = 0;
   const bool lengthKnown = kind == WholeLoadKind::File && RegularFileLength(FileSourcePath(source), &length);
-  KVResource* resource = new KVResource(env, loader);
+  auto resource = std::make_unique<KVResource>(env, loader);
   uint32_t capacity = lengthKnown ? std::max(rule.Step, CapacityForLength(length)) : rule.Step;
   resource->DataBlock = env->AllocateBlock(capacity, 0);
   if (resource->DataBlock == 0) {
     LogMessageF(env, 0, "KVR7008E: Unable to allocate %i bytes of memory for resource source '%s'.",
                 static_cast<int>(capacity), shown);
-    delete resource;
     return 0;
   }
   resource->Length = capacity;
@@ -74,7 +74,6 @@ MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind 
         LogMessageF(env, 0, "KVR7013E: Unable to grow a memory buffer to %i bytes for resource source '%s'.",
                     static_cast<int>(grown), shown);
         resource->DataBlock = 0;
-        delete resource;
         return 0;
       }
       capacity = static_cast<uint32_t>(grown);
@@ -85,8 +84,8 @@ MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind 
     // One byte past the limit is read to tell a source of its size from a longer one.
     uint32_t room = capacity - total;
     if (room > WholeLoadLimit + 1 - total) room = WholeLoadLimit + 1 - total;
-    uint32_t count = kind == WholeLoadKind::File ? ReadFileResource(resource, bytes + total, room)
-                                                 : loader->ReadHttp(bytes + total, room, resource);
+    uint32_t count = kind == WholeLoadKind::File ? ReadFileResource(resource.get(), bytes + total, room)
+                                                 : loader->ReadHttp(bytes + total, room, resource.get());
     total += count;
     if (total > WholeLoadLimit) {
       // The resource's destructor closes the stream or the transfer.
@@ -97,7 +96,6 @@ MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind 
       resource->DataBlock = 0;
       if (resource->OverflowCache != 0) notes.MemFree(resource->OverflowCache);
       resource->OverflowCache = 0;
-      delete resource;
       return 0;
     }
     if (count == 0) break;
@@ -114,7 +112,6 @@ MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind 
     }
     notes.MemFree(resource->DataBlock);
     resource->DataBlock = 0;
-    delete resource;
     return 0;
   }
   uint32_t finalSize = total + rule.Trailer;
@@ -124,6 +121,5 @@ MemHandle LoadWhole(KVResourceLoader* loader, const char* source, WholeLoadKind 
                 static_cast<int>(finalSize));
   }
   resource->DataBlock = 0;
-  delete resource;
   return block;
 }

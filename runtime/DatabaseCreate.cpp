@@ -8,11 +8,17 @@
 #include "runtime/DatabaseServices.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
+#include "runtime/NotesHandles.h"
 
 namespace {
 
+// How a database is created: of the standard class with the creation
+// options, never over an existing file, unencrypted and without a size limit.
 constexpr uint16_t CreateClass = 0xFF01;
 constexpr uint16_t CreateOptions = 0x0804;
+constexpr bool OverwriteExisting = false;
+constexpr uint8_t NoEncryption = 0;
+constexpr int64_t NoSizeLimit = 0;
 constexpr uint16_t ManagerAccess = 6;
 constexpr uint16_t NoAccess = 0;
 constexpr uint16_t UpdateFlags = 0x000A;
@@ -36,7 +42,7 @@ int FillDefaultAcl(ExecEnvironment* env, MemHandle acl, const char* canonicalSer
   uint16_t userFlags = env->ServerIdentity ? 0x8002 : 0x0020;
   NotesStatus status = notes.AclAddEntry(acl, env->UserName, ManagerAccess, privileges, userFlags);
   if (StatusCode(status) == Err::AclEntryExists) {
-    LogTraceF(env, 1, "KVR0051T: Updating entry '%s' in pattern ACL.", env->UserName);
+    LogTraceF(env, TraceNumber::Runtime, "KVR0051T: Updating entry '%s' in pattern ACL.", env->UserName);
     status = notes.AclUpdateEntry(acl, env->UserName, UpdateFlags, nullptr, ManagerAccess, privileges, 0x0020);
   }
   if (StatusCode(status) != 0) {
@@ -90,12 +96,11 @@ int CreationIncomplete(ExecEnvironment* env, DbHandle db, const char* path) {
 // program made (it has no mark), is refused as before.
 DbHandle CompleteExistingDatabase(ExecEnvironment* env, const char* server, const char* path,
                                   const char* canonicalServer) {
-  NotesApi& notes = env->Notes();
-  DbHandle db = OpenDatabase(env, server, path, 0);
-  if (db == 0) return 0;
-  int incomplete = CreationIncomplete(env, db, path);
+  DatabaseOwner db(env->Notes(), OpenDatabase(env, server, path, 0));
+  if (db.Get() == 0) return 0;
+  int incomplete = CreationIncomplete(env, db.Get(), path);
   if (incomplete <= 0) {
-    notes.DbClose(db);
+    db.Close();
     if (incomplete == 0)
       LogMessageF(env, 0, "KVR0033E: Unable to create the requested database, it already exists.");
     return 0;
@@ -103,12 +108,11 @@ DbHandle CompleteExistingDatabase(ExecEnvironment* env, const char* server, cons
   LogMessageF(env, 0,
               "KVR0151W: Database '%s' on '%s' was left incomplete by the run that created it; this run completes it.",
               path, server);
-  if (!SetDefaultAcl(env, canonicalServer, db)) {
+  if (!SetDefaultAcl(env, canonicalServer, db.Get())) {
     LogMessageF(env, 0, "KVR0036E: Unable to set the default ACL in the new database.");
-    notes.DbClose(db);
     return 0;
   }
-  notes.DbClose(db);
+  db.Close();
   return OpenDatabase(env, server, path, 0);
 }
 
@@ -160,7 +164,7 @@ DbHandle CreateNewDatabase(ExecEnvironment* env, const char* server, const char*
     }
   }
 
-  status = notes.DbCreate(name, CreateClass, false, CreateOptions, 0, 0);
+  status = notes.DbCreate(name, CreateClass, OverwriteExisting, CreateOptions, NoEncryption, NoSizeLimit);
   if (StatusCode(status) == Err::FileExists) {
     if (env->Settings->ReuseExistingDatabase) {
       LogMessageF(env, 0, "KVR0050W: Database '%s' on '%s' already exists, using that database.", path, server);
@@ -177,14 +181,13 @@ DbHandle CreateNewDatabase(ExecEnvironment* env, const char* server, const char*
     LogMessageF(env, 0, "KVR0035I: Database '%s' has been created on '%s'.", path, server);
   }
 
-  DbHandle db = OpenDatabase(env, server, path, 0);
-  if (db == 0) return 0;
-  if (!SetDefaultAcl(env, canonical, db)) {
+  DatabaseOwner db(notes, OpenDatabase(env, server, path, 0));
+  if (db.Get() == 0) return 0;
+  if (!SetDefaultAcl(env, canonical, db.Get())) {
     LogMessageF(env, 0, "KVR0036E: Unable to set the default ACL in the new database.");
-    notes.DbClose(db);
     return 0;
   }
   // A fresh open puts the new ACL in force for the rest of the run.
-  notes.DbClose(db);
+  db.Close();
   return OpenDatabase(env, server, path, 0);
 }

@@ -3,6 +3,7 @@
 #include "runtime/DatabaseServices.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
+#include "runtime/NotesHandles.h"
 
 namespace {
 constexpr uint16_t TitlePart = 0;
@@ -35,40 +36,37 @@ int SetDatabaseTitle(ExecEnvironment* env, DbHandle db, const char* title) {
     LogStatusText(env, status);
     return 0;
   }
-  NoteHandle icon = 0;
-  status = notes.NoteOpen(db, SpecialNote::Icon, 0, &icon);
+  NoteHandle opened = 0;
+  status = notes.NoteOpen(db, SpecialNote::Icon, 0, &opened);
   if (StatusCode(status) != 0) {
     LogMessageF(env, 0, "KVR0047E: Unable to open the Db Icon note to modify the title.");
     LogStatusText(env, status);
     return 0;
   }
-  status = notes.ItemSetText(icon, "$TITLE", title, 0xFFFF);
+  NoteOwner icon(notes, opened);
+  status = notes.ItemSetText(icon.Get(), "$TITLE", title, 0xFFFF);
   if (StatusCode(status) != 0) {
     LogMessageF(env, 0, "KVR0048E: Unable to update the Db title in the Icon note.");
     LogStatusText(env, status);
-    notes.NoteClose(icon);
     return 0;
   }
   // The title completes the database's creation. A mark that cannot be
   // removed only lets a later creating run complete the database once more.
-  notes.ItemDelete(icon, CreationIncompleteItem);
-  if (KeepsItsSignature(env, icon)) {
-    status = notes.NoteSign(icon);
+  notes.ItemDelete(icon.Get(), CreationIncompleteItem);
+  if (KeepsItsSignature(env, icon.Get())) {
+    status = notes.NoteSign(icon.Get());
     if (StatusCode(status) != 0) {
       LogMessageF(env, 0, "KVR0052E: Unable to sign the Db Icon note after modifying the title.");
       LogStatusText(env, status);
-      notes.NoteClose(icon);
       return 0;
     }
   }
-  status = notes.NoteUpdate(icon, 1);
+  status = notes.NoteUpdate(icon.Get(), 1);
   if (StatusCode(status) != 0) {
     LogMessageF(env, 0, "KVR0049E: Unable to update the Db Icon note to modify the title.");
     LogStatusText(env, status);
-    notes.NoteClose(icon);
     return 0;
   }
-  notes.NoteClose(icon);
   return 1;
 }
 

@@ -33,20 +33,21 @@ int ExecEnvironment::Initialise(int argc, char** argv) {
   ServerIdentity = Notes().ReadSetting("ServerKeyFileName", setting, sizeof setting) ? 1 : 0;
   NotesStarted = 1;
   PackageTable = GetErrorPackageTable();
-  LogTrace(this, "KVR0062T: The Notes/Domino runtime environment has been initialised.", 1);
+  LogTrace(this, "KVR0062T: The Notes/Domino runtime environment has been initialised.", TraceNumber::Runtime);
   Notes().CurrentTime(&StartTime);
   LogVerboseF(this, 0, "KVR0001I: Notes runtime has been initialised.");
 
   if (!DetermineUserName()) return 0;
-  LogTraceF(this, 1, "KVR0067T: The runtime user name has been determined as '%s'.", AbbreviatedUserName);
+  LogTraceF(this, TraceNumber::Runtime,
+            "KVR0067T: The runtime user name has been determined as '%s'.", AbbreviatedUserName);
 
   if (!OpenTargetDatabase()) return 0;
-  LogTrace(this, "KVR0068T: The repository database has been opened/created.", 1);
-  LogTrace(this, "KVR0069T: The runtime logger has been initialised.", 1);
+  LogTrace(this, "KVR0068T: The repository database has been opened/created.", TraceNumber::Runtime);
+  LogTrace(this, "KVR0069T: The runtime logger has been initialised.", TraceNumber::Runtime);
 
   Initialised = 1;
   LogVerboseF(this, 0, "KVR0017I: The execution environment has been fully initialised.");
-  LogTrace(this, "KVR0070T: The KV runtime has been fully initialised.", 1);
+  LogTrace(this, "KVR0070T: The KV runtime has been fully initialised.", TraceNumber::Runtime);
   return 1;
 }
 
@@ -75,7 +76,7 @@ int ExecEnvironment::DetermineUserName() {
 }
 
 int ExecEnvironment::Shutdown() {
-  LogTrace(this, "KVR0071T: Commencing shutdown of the runtime environment.", 1);
+  LogTrace(this, "KVR0071T: Commencing shutdown of the runtime environment.", TraceNumber::Runtime);
   if (RepositoryDatabase != 0) {
     if (NotesStarted) {
       NotesStatus status = Notes().DbClose(RepositoryDatabase);

@@ -5,6 +5,14 @@
 
 class ExecEnvironment;
 
+// The trace numbers that a trace filter (-T:n) selects: each part of the
+// program traces under its own.
+namespace TraceNumber {
+constexpr int32_t Runtime = 1;
+constexpr int32_t Resource = 20;
+constexpr int32_t Design = 24;
+}  // namespace TraceNumber
+
 // Writes through LogMessage at the Verbose level and above.
 int LogVerbose(ExecEnvironment* env, char* text, int32_t statusNumber = 0);
 // At the Trace and Debug levels, when the trace filter lets traceNumber

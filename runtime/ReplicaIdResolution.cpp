@@ -8,6 +8,7 @@
 #include "runtime/DatabaseServices.h"
 #include "runtime/ExecEnvironment.h"
 #include "runtime/Logging.h"
+#include "runtime/NotesHandles.h"
 
 namespace {
 
@@ -111,31 +112,30 @@ int ScanCatalog(ExecEnvironment* env, CollectionHandle collection, CollectionPos
 int ResolveReplicaId(ExecEnvironment* env, const char* server, const char* replicaId, int32_t statusNumber,
                      char outPath[256]) {
   NotesApi& notes = env->Notes();
-  DbHandle catalog = OpenDatabase(env, server, "catalog.nsf", statusNumber);
-  if (catalog == 0) return 0;
+  DatabaseOwner catalog(notes, OpenDatabase(env, server, "catalog.nsf", statusNumber));
+  if (catalog.Get() == 0) return 0;
 
   NoteId view = 0;
-  NotesStatus status = notes.DesignFindNote(catalog, "($ReplicaID)", NoteClass::View, &view);
+  NotesStatus status = notes.DesignFindNote(catalog.Get(), "($ReplicaID)", NoteClass::View, &view);
   if (StatusCode(status) != 0) {
     LogMessageF(env, statusNumber, "KVR0142E: Unable to locate the '%s' view in the database catalog.", "($ReplicaID)");
     LogStatusText(env, status, statusNumber);
-    notes.DbClose(catalog);
     return 0;
   }
-  CollectionHandle collection = 0;
-  status = notes.CollectionOpen(catalog, catalog, view, 0, &collection);
+  CollectionHandle opened = 0;
+  status = notes.CollectionOpen(catalog.Get(), catalog.Get(), view, 0, &opened);
   if (StatusCode(status) != 0) {
     LogMessageF(env, statusNumber, "KVR0143E: Unable to open the '%s' view in the database catalog.",
                 "Databases by _Replica ID");
     LogStatusText(env, status, statusNumber);
-    notes.DbClose(catalog);
     return 0;
   }
+  CollectionOwner collection(notes, opened);
 
   int found = 0;
   CollectionPosition position = {};
   uint32_t matches = 0;
-  status = notes.CollectionFindByKey(collection, replicaId, FindEqualKey, &position, &matches);
+  status = notes.CollectionFindByKey(collection.Get(), replicaId, FindEqualKey, &position, &matches);
   if (StatusCode(status) == Err::NotFound) {
     LogMessageF(env, statusNumber, "KVR0144E: Replica ID: '%s' does not exist in the database catalog on '%s'.",
                 replicaId, server);
@@ -160,9 +160,7 @@ int ResolveReplicaId(ExecEnvironment* env, const char* server, const char* repli
         commonName[std::strcspn(commonName, "/")] = '\0';
       }
     }
-    if (named) found = ScanCatalog(env, collection, position, replicaId, commonName, statusNumber, outPath);
+    if (named) found = ScanCatalog(env, collection.Get(), position, replicaId, commonName, statusNumber, outPath);
   }
-  notes.CollectionClose(collection);
-  notes.DbClose(catalog);
   return found;
 }

@@ -43,25 +43,26 @@ class ImportScope {
 NotesStatus DxlImporter::SetProperty(uint32_t property, int32_t value) {
   bool flag = value == 0 || value == 1;
   switch (property) {
-    case 2:
-      if (value != 0 && value != 1 && value != 6) return DxlErr::Property;
+    case ImporterProperty::DesignElements:
+      if (value != DesignImport::None && value != DesignImport::AsNew && value != DesignImport::ReplaceByUnid)
+        return DxlErr::Property;
       DesignOption_ = value;
       return 0;
-    case 5:
+    case ImporterProperty::StopAtFirstError:
       if (!flag) return DxlErr::Property;
       StopAtFirstError_ = value == 1;
       return 0;
-    case 6:
+    case ImporterProperty::Documents:
       if (!flag) return DxlErr::Property;
       ImportDocuments_ = value == 1;
       return 0;
-    case 7:
+    case ImporterProperty::Acls:
       return value == 0 ? 0 : DxlErr::Property;
-    case 8:
+    case ImporterProperty::KeepUnids:
       if (!flag) return DxlErr::Property;
       KeepUnids_ = value == 1;
       return 0;
-    case 9:
+    case ImporterProperty::LogWarnings:
       if (!flag) return DxlErr::Property;
       LogWarnings_ = value == 1;
       return 0;

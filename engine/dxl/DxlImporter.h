@@ -118,7 +118,7 @@ class DxlImporter : public HandleObject {
   const std::string& InputDigest() const { return InputDigest_; }
 
  private:
-  int32_t DesignOption_ = 6;
+  int32_t DesignOption_ = DesignImport::ReplaceByUnid;
   bool StopAtFirstError_ = true;
   bool ImportDocuments_ = false;
   bool KeepUnids_ = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/sign/OpenSslOwners.h"
 #include "engine/sign/UserKey.h"
 
 namespace {
@@ -70,25 +71,21 @@ bool Canonical(const store::StoredNote& note, NoteValues values, bool withHeader
 
 bool Digest(const store::StoredNote& note, NoteValues values, unsigned char digest[SHA512_DIGEST_LENGTH],
             const std::vector<std::string>& leftOut = {}) {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool ok = context != nullptr && EVP_DigestInit_ex(context, EVP_sha512(), nullptr) == 1;
+  DigestContextPtr context(EVP_MD_CTX_new());
+  bool ok = context != nullptr && EVP_DigestInit_ex(context.get(), EVP_sha512(), nullptr) == 1;
   bool updated = true;
   ok = ok && Canonical(note, values, true, [&](const unsigned char* bytes, size_t length) {
-         updated = updated && EVP_DigestUpdate(context, bytes, length) == 1;
+         updated = updated && EVP_DigestUpdate(context.get(), bytes, length) == 1;
        }, leftOut);
   ok = ok && updated;
   unsigned int length = 0;
-  ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
-  EVP_MD_CTX_free(context);
-  return ok;
+  return ok && EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
 }
 
 bool Verify(EVP_PKEY* key, const unsigned char* signature, const unsigned char* message, size_t length) {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool valid = context != nullptr && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-               EVP_DigestVerify(context, signature, SignatureBytes, message, length) == 1;
-  EVP_MD_CTX_free(context);
-  return valid;
+  DigestContextPtr context(EVP_MD_CTX_new());
+  return context != nullptr && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
+         EVP_DigestVerify(context.get(), signature, SignatureBytes, message, length) == 1;
 }
 
 }  // namespace
@@ -101,15 +98,13 @@ bool NoteItemsDigest(const store::StoredNote& note, NoteValues values, const std
 bool SignNote(EVP_PKEY* key, const store::StoredNote& note, NoteValues values, std::vector<unsigned char>* signature) {
   unsigned char digest[SHA512_DIGEST_LENGTH];
   if (!Digest(note, values, digest)) return false;
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  DigestContextPtr context(EVP_MD_CTX_new());
   size_t length = SignatureBytes;
   signature->assign(1 + SignatureBytes, 0);
   (*signature)[0] = FormNumber;
-  bool ok = context != nullptr && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-            EVP_DigestSign(context, signature->data() + 1, &length, digest, sizeof digest) == 1 &&
-            length == SignatureBytes;
-  EVP_MD_CTX_free(context);
-  return ok;
+  return context != nullptr && EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
+         EVP_DigestSign(context.get(), signature->data() + 1, &length, digest, sizeof digest) == 1 &&
+         length == SignatureBytes;
 }
 
 SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::StoredNote& note, NoteValues values,
@@ -125,7 +120,7 @@ SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::Store
   if (!earlier && (bytes.size() != 1 + SignatureBytes || bytes[0] != FormNumber)) return SignatureCheck::Invalid;
   std::vector<unsigned char> publicKey;
   if (!FindSignerKey(dataDir, *signer, &publicKey)) return SignatureCheck::UnknownSigner;
-  EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size());
+  PkeyPtr key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
   if (key == nullptr) return SignatureCheck::UnknownSigner;
   SignatureCheck check = SignatureCheck::Invalid;
   if (earlier) {
@@ -136,15 +131,14 @@ SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::Store
     });
     if (!read)
       check = SignatureCheck::Unreadable;
-    else if (Verify(key, bytes.data(), message.data(), message.size()))
+    else if (Verify(key.get(), bytes.data(), message.data(), message.size()))
       check = SignatureCheck::ValidEarlierForm;
   } else {
     unsigned char digest[SHA512_DIGEST_LENGTH];
     if (!Digest(note, values, digest))
       check = SignatureCheck::Unreadable;
-    else if (Verify(key, bytes.data() + 1, digest, sizeof digest))
+    else if (Verify(key.get(), bytes.data() + 1, digest, sizeof digest))
       check = SignatureCheck::Valid;
   }
-  EVP_PKEY_free(key);
   return check;
 }

@@ -102,9 +102,9 @@ NotesStatus CreateUserKeyPair(const std::string& dataDir, const std::string& use
   bool existing = LoadUserKey(dataDir, &key) == 0;
   if (!existing) {
     EVP_PKEY* made = nullptr;
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    bool ok = context != nullptr && EVP_PKEY_keygen_init(context) == 1 && EVP_PKEY_keygen(context, &made) == 1;
-    EVP_PKEY_CTX_free(context);
+    PkeyContextPtr context(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
+    bool ok = context != nullptr && EVP_PKEY_keygen_init(context.get()) == 1 &&
+              EVP_PKEY_keygen(context.get(), &made) == 1;
     if (!ok) return SignErr::Crypto;
     key.reset(made);
     NotesStatus status = WritePrivateKey(dataDir + IdFile, key.get());
@@ -133,16 +133,11 @@ NotesStatus CreateUserKeyPair(const std::string& dataDir, const std::string& use
 NotesStatus LoadUserKey(const std::string& dataDir, PkeyPtr* out) {
   std::string pem;
   if (store::ReadPrivateFile(dataDir + IdFile, &pem) != store::FileRead::Read) return SignErr::NoKey;
-  BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  BioPtr in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (in == nullptr) return SignErr::NoKey;
-  EVP_PKEY* key = PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr);
-  BIO_free(in);
-  if (key == nullptr) return SignErr::NoKey;
-  if (EVP_PKEY_get_id(key) != EVP_PKEY_ED25519) {
-    EVP_PKEY_free(key);
-    return SignErr::NoKey;
-  }
-  out->reset(key);
+  PkeyPtr key(PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr));
+  if (key == nullptr || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) return SignErr::NoKey;
+  *out = std::move(key);
   return 0;
 }
 

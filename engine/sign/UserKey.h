@@ -6,18 +6,11 @@
 // tesseldb init makes the ID; NoteSign uses it; verification reads signers.keys.
 #pragma once
 
-#include <openssl/evp.h>
-
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/sign/OpenSslOwners.h"
 #include "platform/NotesTypes.h"
-
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 // Makes the user's key pair unless user.id exists (an existing ID is kept),
 // and records its public key in signers.keys under the user's name. An

@@ -16,6 +16,7 @@
 #include "engine/EngineErrors.h"
 #include "engine/store/SchemaCheck.h"
 #include "engine/store/StoreSchema.h"
+#include "engine/store/StoreRecords.h"
 #include "engine/store/StoreStatement.h"
 #include "engine/store/StoreStatus.h"
 #include "engine/store/TimeDates.h"
@@ -144,14 +145,15 @@ std::vector<unsigned char> Bytes(const void* p, size_t n) {
 // The slot a saved note of this class takes: a class with the default bit
 // always takes its slot; the single notes of a database take theirs when empty.
 bool SlotOfClass(uint16_t noteClass, uint16_t* slot, bool* always) {
-  if ((noteClass & 0x8000) != 0) {
-    *slot = noteClass & 0x7FFF;
+  if ((noteClass & NoteClass::DefaultBit) != 0) {
+    *slot = noteClass & NoteClass::All;
     *always = true;
     return *slot != 0;
   }
   *always = false;
   *slot = noteClass;
-  return noteClass == 0x0002 || noteClass == 0x0010 || noteClass == 0x0020 || noteClass == 0x0100;
+  return noteClass == NoteClass::Info || noteClass == NoteClass::Icon || noteClass == NoteClass::Design ||
+         noteClass == NoteClass::Help;
 }
 
 }  // namespace
@@ -316,10 +318,8 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
   // Anything but the environment's own failures means the file is no
   // database of this engine (a foreign file has no meta table).
   if (status != 0) return IsEnvironmentStatus(status) ? status : EngineErr::Corrupt;
-  if (!present || schema.size() != sizeof(int64_t)) return EngineErr::Corrupt;
   int64_t version = 0;
-  memcpy(&version, schema.data(), sizeof version);
-  if (version != SchemaVersion) return EngineErr::Corrupt;
+  if (!present || !DecodeRecord(schema, &version) || version != SchemaVersion) return EngineErr::Corrupt;
   *out = std::move(db);
   return 0;
 }
@@ -414,7 +414,7 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
     const auto flags = static_cast<uint16_t>(items.Int(2));
     const auto length = static_cast<size_t>(items.Int(4));
     StoredItem item{items.Text(0), static_cast<uint16_t>(items.Int(1)), flags, {}};
-    if ((flags & 0x0004) == 0) {
+    if ((flags & ItemFlagSummary) == 0) {
       if (spent + length > budget) {
         ++left;
         continue;
@@ -517,8 +517,7 @@ NotesStatus Database::ReadNoteWith(NoteId id, const char* itemsSql, const std::s
   StoredNote result;
   result.Id = id;
   std::vector<unsigned char> unid = note.Blob(0);
-  if (unid.size() != sizeof(UniversalId)) return EngineErr::Corrupt;
-  memcpy(&result.Unid, unid.data(), sizeof(UniversalId));
+  if (!DecodeRecord(unid, &result.Unid)) return EngineErr::Corrupt;
   result.Sequence = static_cast<uint32_t>(note.Int(1));
   result.SequenceTime = TimeFromOrdinal(note.Int(2));
   result.Class = static_cast<uint16_t>(note.Int(3));
@@ -591,8 +590,9 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
                    "INSERT INTO notes(id, unid, sequence, sequence_time, class, modified) VALUES(?,?,?,?,?,?) "
                    "ON CONFLICT(id) DO UPDATE SET unid = excluded.unid, sequence = excluded.sequence, "
                    "sequence_time = excluded.sequence_time, class = excluded.class, modified = excluded.modified");
+  RecordBytes unid = EncodeRecord(written.Unid);
   upsert.Bind(1, static_cast<int64_t>(written.Id))
-      .Bind(2, &written.Unid, sizeof(UniversalId))
+      .Bind(2, unid.data(), unid.size())
       .Bind(3, static_cast<int64_t>(written.Sequence))
       .Bind(4, TimeOrdinal(written.SequenceTime))
       .Bind(5, static_cast<int64_t>(written.Class))
@@ -749,7 +749,8 @@ NotesStatus Database::SetUnid(NoteId id, const UniversalId& unid) {
   if (found == 0) return holder == id ? scope.Commit() : EngineErr::DuplicateUnid;
   if (StatusCode(found) != Err::NoteMissing) return found;
   Statement change(Db_, "UPDATE notes SET unid = ? WHERE id = ?");
-  change.Bind(1, &unid, sizeof(UniversalId)).Bind(2, static_cast<int64_t>(id));
+  RecordBytes stored = EncodeRecord(unid);
+  change.Bind(1, stored.data(), stored.size()).Bind(2, static_cast<int64_t>(id));
   if (change.Step() != SQLITE_DONE) return change.Fault();
   if (sqlite3_changes(Db_) == 0) return Err::NoteMissing;
   return scope.Commit();
@@ -782,13 +783,13 @@ NotesStatus Database::DeleteNote(NoteId id) {
 NotesStatus Database::ListNotes(uint16_t classMask, std::vector<NoteSummary>* out) {
   out->clear();
   Statement list(Db_, "SELECT id, unid, class, modified FROM notes WHERE (class & ?) != 0 ORDER BY id");
-  list.Bind(1, static_cast<int64_t>(classMask & 0x7FFF));
+  list.Bind(1, static_cast<int64_t>(classMask & NoteClass::All));
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW) {
     NoteSummary s;
     s.Id = static_cast<NoteId>(list.Int(0));
     std::vector<unsigned char> unid = list.Blob(1);
-    if (unid.size() == sizeof(UniversalId)) memcpy(&s.Unid, unid.data(), sizeof(UniversalId));
+    DecodeRecord(unid, &s.Unid);
     s.Class = static_cast<uint16_t>(list.Int(2));
     s.Modified = TimeFromOrdinal(list.Int(3));
     out->push_back(s);
@@ -798,7 +799,8 @@ NotesStatus Database::ListNotes(uint16_t classMask, std::vector<NoteSummary>* ou
 
 NotesStatus Database::FindByUnid(const UniversalId& unid, NoteId* out) {
   Statement find(Db_, "SELECT id FROM notes WHERE unid = ?");
-  find.Bind(1, &unid, sizeof unid);
+  RecordBytes stored = EncodeRecord(unid);
+  find.Bind(1, stored.data(), stored.size());
   int rc = find.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
   if (rc != SQLITE_ROW) return find.Fault();
@@ -858,15 +860,14 @@ NotesStatus Database::SetMeta(const std::string& key, const std::vector<unsigned
 }
 
 namespace {
-// Reads a fixed-size record; Corrupt when it is missing or of another size.
+// Reads a fixed record (StoreRecords.h); Corrupt when it is missing or of another size.
 template <class T>
 NotesStatus ReadRecord(Database& db, const char* key, T* out) {
-  std::vector<unsigned char> bytes;
+  RecordBytes bytes;
   bool present = false;
   NotesStatus s = db.GetMeta(key, &bytes, &present);
   if (s != 0) return s;
-  if (!present || bytes.size() != sizeof(T)) return EngineErr::Corrupt;
-  memcpy(out, bytes.data(), sizeof(T));
+  if (!present || !DecodeRecord(bytes, out)) return EngineErr::Corrupt;
   return 0;
 }
 }  // namespace
@@ -874,12 +875,13 @@ NotesStatus ReadRecord(Database& db, const char* key, T* out) {
 NotesStatus Database::ReplicaId(TimeDate* out) { return ReadRecord(*this, "replica", out); }
 
 NotesStatus Database::Info(char out[128]) {
-  struct InfoBytes {
-    char Bytes[128];
-  } info;
-  NotesStatus s = ReadRecord(*this, "info", &info);
-  if (s == 0) memcpy(out, info.Bytes, 128);
-  return s;
+  RecordBytes bytes;
+  bool present = false;
+  NotesStatus s = GetMeta("info", &bytes, &present);
+  if (s != 0) return s;
+  if (!present || bytes.size() != 128) return EngineErr::Corrupt;
+  memcpy(out, bytes.data(), 128);
+  return 0;
 }
 
 NotesStatus Database::SetInfo(const char info[128]) { return SetMeta("info", Bytes(info, 128)); }
@@ -935,7 +937,7 @@ NotesStatus ReadCounter(Database& db, const char* key, uint32_t* out) {
   NotesStatus s = db.GetMeta(key, &bytes, &present);
   if (s != 0) return s;
   *out = 0;
-  if (present && bytes.size() == sizeof(uint32_t)) memcpy(out, bytes.data(), sizeof(uint32_t));
+  if (present) DecodeRecord(bytes, out);
   return 0;
 }
 }  // namespace
@@ -948,26 +950,24 @@ NotesStatus Database::NeedsFixup(bool* out) {
 }
 
 NotesStatus Database::SetNeedsFixup(bool value) {
-  uint32_t v = value ? 1 : 0;
-  return SetMeta("needs_fixup", Bytes(&v, sizeof v));
+  return SetMeta("needs_fixup", EncodeRecord(uint32_t{value ? 1u : 0u}));
 }
 
 NotesStatus Database::FixupInProgress(uint32_t* out) { return ReadCounter(*this, "fixup_in_progress", out); }
 
 NotesStatus Database::SetFixupInProgress(uint32_t opens) {
-  return SetMeta("fixup_in_progress", Bytes(&opens, sizeof opens));
+  return SetMeta("fixup_in_progress", EncodeRecord(opens));
 }
 
 NotesStatus Database::LastFixup(TimeDate* out, bool* present) {
   std::vector<unsigned char> bytes;
   NotesStatus s = GetMeta("last_fixup", &bytes, present);
   if (s != 0) return s;
-  if (*present && bytes.size() != sizeof(TimeDate)) return EngineErr::Corrupt;
-  if (*present) memcpy(out, bytes.data(), sizeof(TimeDate));
+  if (*present && !DecodeRecord(bytes, out)) return EngineErr::Corrupt;
   return 0;
 }
 
-NotesStatus Database::SetLastFixup(const TimeDate& time) { return SetMeta("last_fixup", Bytes(&time, sizeof time)); }
+NotesStatus Database::SetLastFixup(const TimeDate& time) { return SetMeta("last_fixup", EncodeRecord(time)); }
 
 NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
   problems->clear();
@@ -987,7 +987,7 @@ NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
   bool present = false;
   if (NotesStatus read = GetMeta("schema", &schema, &present); read != 0) return read;
   int64_t version = 0;
-  if (present && schema.size() == sizeof version) memcpy(&version, schema.data(), sizeof version);
+  if (present) DecodeRecord(schema, &version);
   if (version != SchemaVersion) problems->push_back("schema: version " + std::to_string(version) + " is not " +
                                                     std::to_string(SchemaVersion));
   const char* records[] = {"replica", "info", "version", "build"};

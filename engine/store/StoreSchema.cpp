@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/store/StoreDatabase.h"
+#include "engine/store/StoreRecords.h"
 #include "engine/store/StoreStatement.h"
 
 namespace store {
@@ -106,31 +107,28 @@ bool SeedDatabase(Database& db, uint16_t build) {
   char info[128] = {};
   VersionRecord version{};
   version.Field[0] = 1;  // release 1.0.0 of this engine's file format
-  int64_t schema = SchemaVersion;
-  uint32_t build32 = build;
-  if (db.SetMeta("schema", Bytes(&schema, sizeof schema)) != 0 ||
-      db.SetMeta("replica", Bytes(&replica, sizeof replica)) != 0 || db.SetInfo(info) != 0 ||
-      db.SetMeta("version", Bytes(&version, sizeof version)) != 0 ||
-      db.SetMeta("build", Bytes(&build32, sizeof build32)) != 0)
+  if (db.SetMeta("schema", EncodeRecord(int64_t{SchemaVersion})) != 0 ||
+      db.SetMeta("replica", EncodeRecord(replica)) != 0 || db.SetInfo(info) != 0 ||
+      db.SetMeta("version", EncodeRecord(version)) != 0 || db.SetMeta("build", EncodeRecord(uint32_t{build})) != 0)
     return false;
 
   StoredNote icon;
-  icon.Class = 0x0010;
-  icon.Items.push_back({"IconBitmap", 0x0001, 0x0004, DefaultIconBitmap()});
+  icon.Class = NoteClass::Icon;
+  icon.Items.push_back({"IconBitmap", ItemType::Raw, ItemFlagSummary, DefaultIconBitmap()});
   // Born incomplete, in the same transaction as the file: its creator's
   // title step removes the mark (platform/NotesTypes.h).
-  icon.Items.push_back({CreationIncompleteItem, 0x0500, 0x0004, TextBytes("1")});
-  if (db.WriteNote(&icon) != 0 || db.SetSpecialNote(0x0010, icon.Id) != 0) return false;
+  icon.Items.push_back({CreationIncompleteItem, ItemType::Text, ItemFlagSummary, TextBytes("1")});
+  if (db.WriteNote(&icon) != 0 || db.SetSpecialNote(NoteClass::Icon, icon.Id) != 0) return false;
 
   // The design collection selects every design note, sorted by title.
   StoredNote design;
-  design.Class = 0x8020;
-  design.Items.push_back({"$Version", 0x0500, 0x0004, TextBytes("J")});
-  design.Items.push_back({"$DesignVersion", 0x0500, 0x0004, TextBytes("4")});
-  design.Items.push_back({"$FormulaClass", 0x0500, 0x0004, TextBytes("3724")});
-  design.Items.push_back({"$Formula", 0x0600, 0x0004, TextBytes("SELECT @All")});
-  design.Items.push_back({"$Collation", 0x0001, 0x0004, TextBytes("$TITLE ascending")});
-  return db.WriteNote(&design) == 0 && db.SetSpecialNote(0x0020, design.Id) == 0;
+  design.Class = NoteClass::DefaultBit | NoteClass::Design;
+  design.Items.push_back({"$Version", ItemType::Text, ItemFlagSummary, TextBytes("J")});
+  design.Items.push_back({"$DesignVersion", ItemType::Text, ItemFlagSummary, TextBytes("4")});
+  design.Items.push_back({"$FormulaClass", ItemType::Text, ItemFlagSummary, TextBytes("3724")});
+  design.Items.push_back({"$Formula", ItemType::Formula, ItemFlagSummary, TextBytes("SELECT @All")});
+  design.Items.push_back({"$Collation", ItemType::Raw, ItemFlagSummary, TextBytes("$TITLE ascending")});
+  return db.WriteNote(&design) == 0 && db.SetSpecialNote(NoteClass::Design, design.Id) == 0;
 }
 
 }  // namespace store

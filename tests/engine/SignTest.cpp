@@ -124,10 +124,9 @@ TEST_F(SignTest, EveryChangeToTheItemsBreaksTheSignature) {
   PkeyPtr other;
   {
     EVP_PKEY* made = nullptr;
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    ASSERT_EQ(EVP_PKEY_keygen_init(context), 1);
-    ASSERT_EQ(EVP_PKEY_keygen(context, &made), 1);
-    EVP_PKEY_CTX_free(context);
+    PkeyContextPtr context(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
+    ASSERT_EQ(EVP_PKEY_keygen_init(context.get()), 1);
+    ASSERT_EQ(EVP_PKEY_keygen(context.get(), &made), 1);
     other.reset(made);
     std::vector<unsigned char> raw(32);
     size_t length = raw.size();

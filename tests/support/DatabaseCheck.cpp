@@ -4,19 +4,22 @@
 
 #include "tests/support/ProgramRun.h"
 
-std::vector<std::string> CheckDatabase(const std::string& dataDir, const std::string& dbName,
-                                       const DesignSnapshot* reference, bool requireAll) {
+namespace {
+
+// file: the database file; verify: the arguments of tesseldb that verify it from dataDir.
+std::vector<std::string> CheckFile(const std::string& dataDir, const std::string& file,
+                                   const std::vector<std::string>& verify, const DesignSnapshot* reference,
+                                   bool requireAll) {
   std::vector<std::string> problems;
-  std::string file = dataDir + "/" + dbName;
   struct stat info;
   if (stat(file.c_str(), &info) != 0) {
     if (requireAll) problems.push_back("there is no database");
     return problems;
   }
-  ProgramRunResult verify = RunBuiltProgram("tesseldb", {"verify", dbName}, dataDir);
-  if (verify.ExitCode != 0) {
+  ProgramRunResult verified = RunBuiltProgram("tesseldb", verify, dataDir);
+  if (verified.ExitCode != 0) {
     problems.push_back("tesseldb verify failed:");
-    for (const std::string& line : verify.Lines) problems.push_back("  " + line);
+    for (const std::string& line : verified.Lines) problems.push_back("  " + line);
   }
   if (reference == nullptr) return problems;
   DesignSnapshot design;
@@ -27,4 +30,18 @@ std::vector<std::string> CheckDatabase(const std::string& dataDir, const std::st
   }
   for (const std::string& problem : CompareDesign(*reference, design, requireAll)) problems.push_back(problem);
   return problems;
+}
+
+}  // namespace
+
+std::vector<std::string> CheckDatabase(const std::string& dataDir, const std::string& dbName,
+                                       const DesignSnapshot* reference, bool requireAll) {
+  return CheckFile(dataDir, dataDir + "/" + dbName, {"verify", dbName}, reference, requireAll);
+}
+
+std::vector<std::string> CheckServerDatabase(const std::string& dataDir, const std::string& server,
+                                             const std::string& serverDir, const std::string& dbName,
+                                             const DesignSnapshot* reference, bool requireAll) {
+  return CheckFile(dataDir, serverDir + "/" + dbName, {"verify", dbName, "--server", server}, reference,
+                   requireAll);
 }

@@ -111,8 +111,12 @@ void PlanFault(const PlannedFault& fault, FaultInjectingNotesApi* notes, FaultIn
   // The database must verify and hold every element wholly or not at all;
   // after a run that succeeded, every element.
   bool succeeded = exitCode == ExitCode::Success;
-  for (const std::string& problem : CheckDatabase(dataDir, request.DbName, request.Reference, succeeded))
-    problems.push_back(problem);
+  std::vector<std::string> found =
+      request.Server.empty()
+          ? CheckDatabase(dataDir, request.DbName, request.Reference, succeeded)
+          : CheckServerDatabase(dataDir, request.Server, request.WorkDir + "/" + request.ServerDir, request.DbName,
+                                request.Reference, succeeded);
+  for (const std::string& problem : found) problems.push_back(problem);
   for (const std::string& problem : problems) report << "problem " << problem << "\n";
   report << ReportEnd << "\n";
   report.close();

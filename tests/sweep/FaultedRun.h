@@ -32,6 +32,10 @@ struct FaultedRunRequest {
   std::string WorkDir;
   std::vector<std::string> Arguments;  // without the program's name
   std::string DbName;                  // the target, relative to the data directory
+  // The registered server that holds the target, and its data directory
+  // (relative to WorkDir); both empty when the target is local.
+  std::string Server;
+  std::string ServerDir;
   // The design a run that fails must match note for note where it has a
   // note, and a run that succeeds must match whole; nullptr: not checked.
   const DesignSnapshot* Reference = nullptr;

@@ -1,5 +1,6 @@
-// Complete runs of the sample design (a creating run with -S, and an update
-// run against the database a clean run made), each with one platform call
+// Complete runs of the sample design (a creating run with -S, an update run
+// against the database a clean run made, and the same against a copy of it
+// on a registered server that needs a fixup), each with one platform call
 // failing: the k-th call of an operation, for every k the clean run reaches.
 // Every run must end with documented messages and exit code 0, 8 or 16,
 // leave nothing open, and leave a database that verifies and holds each
@@ -164,11 +165,14 @@ std::vector<std::string> UnexpectedProblems(const FaultedRunOutcome& run) {
   return problems;
 }
 
-// The lines with what differs from run to run masked: times.
+// The lines with what differs from run to run masked: times (how long a
+// step took, and when the server fixed the database up).
 std::vector<std::string> Masked(const std::vector<std::string>& lines) {
   static const std::regex took("took [0-9]+ ms");
+  static const std::regex fixedAt("Fixup Timestamp: .*$");
   std::vector<std::string> out;
-  for (const std::string& line : lines) out.push_back(std::regex_replace(line, took, "took N ms"));
+  for (const std::string& line : lines)
+    out.push_back(std::regex_replace(std::regex_replace(line, took, "took N ms"), fixedAt, "Fixup Timestamp: T"));
   return out;
 }
 
@@ -196,21 +200,26 @@ class PlatformFailureSweepTest : public ::testing::Test {
   FaultedRunRequest Request(const PlannedFault& fault, const std::string& from, bool update) {
     FaultedRunRequest request;
     request.Fault = fault;
-    request.WorkDir = Bed.NewWorkDir(from);
-    request.Arguments = {"Local", DbName,
+    request.WorkDir = Remote ? Bed.NewServerWorkDir() : Bed.NewWorkDir(from);
+    request.Arguments = {Remote ? SweepBed::ServerName : "Local", DbName,
                          Pinned ? Bed.PinnedManifestUrl() : update ? Bed.UpdateManifestUrl() : Bed.ManifestUrl(), "-S"};
     if (update) request.Arguments.push_back("-U");
     request.DbName = DbName;
+    if (Remote) {
+      request.Server = SweepBed::ServerName;
+      request.ServerDir = SweepBed::ServerDir;
+    }
     request.Reference = &Reference;
     return request;
   }
 
-  // A run without a fault, which must succeed; its data directory is kept.
+  // A run without a fault, which must succeed; the directory that holds its
+  // target (its data directory, or its server's) is kept.
   FaultedRunOutcome CleanRun(const std::string& from, bool update, std::string* dataDir) {
     std::vector<FaultedRunRequest> requests = {Request({}, from, update)};
     requests[0].Reference = nullptr;
     FaultedRunOutcome run = RunAll(requests, 1, RunTimeoutSeconds)[0];
-    *dataDir = requests[0].WorkDir + "/notesdata";
+    *dataDir = requests[0].WorkDir + "/" + (Remote ? SweepBed::ServerDir : "notesdata");
     EXPECT_EQ(CheckEnding(run, Documented), "") << Describe(run);
     EXPECT_EQ(run.ExitCode, 0) << Describe(run);
     EXPECT_TRUE(run.Problems.empty()) << Describe(run);
@@ -262,13 +271,18 @@ class PlatformFailureSweepTest : public ::testing::Test {
     EXPECT_EQ(failed, 0u);
   }
 
-  // A creating run, then the update run over what it left, swept.
-  void SweepUpdateRun() {
+  // A creating run, then the update run over what it left, swept; remote:
+  // over a copy of it on the server, which needs a fixup first.
+  void SweepUpdateRun(bool remote = false) {
     std::string created;
     CleanRun("", false, &created);
     ASSERT_FALSE(HasFailure());
     TakeReference(created);
     ASSERT_FALSE(HasFailure());
+    if (remote) {
+      ASSERT_EQ(Bed.PrepareServer(created + "/" + DbName), "");
+      Remote = true;
+    }
     std::string updated;
     FaultedRunOutcome clean = CleanRun(created, true, &updated);
     ASSERT_FALSE(HasFailure());
@@ -276,12 +290,18 @@ class PlatformFailureSweepTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(ReadDesignSnapshot(updated + "/" + DbName, &afterUpdate, &error)) << error;
     EXPECT_EQ(CompareDesign(Reference, afterUpdate, true), std::vector<std::string>{});
+    // The library function that the fixup calls is failed like any operation.
+    if (remote) {
+      EXPECT_NE(clean.NotesCalls.count("NSFDbFileSummary"), 0u);
+    }
     Sweep(clean, created, true);
   }
 
   SweepBed Bed;
   // The runs read the manifest whose elements carry digests.
   bool Pinned = false;
+  // The runs target the bed's server (PrepareServer) in place of Local.
+  bool Remote = false;
   std::set<std::string> Documented = DocumentedIds();
   DesignSnapshot Reference;
   unsigned Jobs = 2;
@@ -306,5 +326,10 @@ TEST_F(PlatformFailureSweepTest, UpdateRunWithDigestsWithEachCallFailing) {
   Pinned = true;
   SweepUpdateRun();
 }
+
+// An update run against a registered server whose database needs a fixup:
+// the run has the server's console fix it up and reads the time of the
+// fixup from the file summary before it goes on, each call failing in turn.
+TEST_F(PlatformFailureSweepTest, UpdateRunWithFixupWithEachCallFailing) { SweepUpdateRun(true); }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/sign/ContentDigest.h"
+#include "engine/store/ServerRegistry.h"
 #include "tests/support/ProgramRun.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +105,35 @@ std::string SweepBed::NewWorkDir(const std::string& from) {
   fs::create_directories(dir);
   std::error_code ignored;
   fs::copy(from.empty() ? Template_ : from, dir + "/notesdata", fs::copy_options::recursive, ignored);
+  return dir;
+}
+
+std::string SweepBed::PrepareServer(const std::string& db) {
+  ServerClient_ = Root_ + "/server-client";
+  ServerTemplate_ = Root_ + "/server-template";
+  std::error_code error;
+  fs::copy(Template_, ServerClient_, fs::copy_options::recursive, error);
+  if (!error) fs::create_directories(ServerTemplate_, error);
+  if (!error) fs::copy(db, fs::path(ServerTemplate_) / fs::path(db).filename(), error);
+  if (error) return "the server's database cannot be copied: " + error.message();
+  std::string problem;
+  if (!store::RegisterServer(ServerClient_, {ServerName, ServerTemplate_, store::DefaultServerBuild}, &problem))
+    return "the server cannot be registered: " + problem;
+  ProgramRunResult marked = RunBuiltProgram(
+      "tesseldb", {"admin", "fixup", fs::path(db).filename().string(), "--server", ServerName, "--needs", "on"},
+      ServerClient_);
+  if (marked.ExitCode != 0) return "tesseldb admin fixup failed";
+  return "";
+}
+
+std::string SweepBed::NewServerWorkDir() {
+  std::string dir = Root_ + "/runs/" + std::to_string(++Runs_);
+  std::string server = dir + "/" + ServerDir;
+  fs::create_directories(dir);
+  std::error_code ignored;
+  fs::copy(ServerClient_, dir + "/notesdata", fs::copy_options::recursive, ignored);
+  fs::copy(ServerTemplate_, server, fs::copy_options::recursive, ignored);
+  store::RegisterServer(dir + "/notesdata", {ServerName, server, store::DefaultServerBuild});
   return dir;
 }
 

@@ -29,10 +29,24 @@ class SweepBed {
   // one, or of from (a data directory a run left) when given.
   std::string NewWorkDir(const std::string& from = "");
 
+  // The server of the fixup runs, and the folder of their work directory
+  // that is its data directory.
+  static constexpr const char* ServerName = "CN=Sweep Server/O=Quorvane";
+  static constexpr const char* ServerDir = "server";
+  // Gives the server a copy of the database file db, made to need a fixup;
+  // empty when done, else why not.
+  std::string PrepareServer(const std::string& db);
+  // A fresh work directory holding a copy of the prepared server, and a copy
+  // of the initialised data directory that registers it there.
+  std::string NewServerWorkDir();
+
  private:
   TempDataDir Directory_;  // removed last, after the server that publishes from it
   std::string Root_;
   std::string Template_;
+  // The initialised data directory with the server registered, and the server's.
+  std::string ServerClient_;
+  std::string ServerTemplate_;
   std::unique_ptr<HttpTestServer> Server_;
   std::string Error_;
   size_t Runs_ = 0;

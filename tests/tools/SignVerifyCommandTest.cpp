@@ -176,10 +176,9 @@ TEST_F(SignVerifyCommandTest, VerifyAcceptsTheEarlierFormAndSaysSo) {
   ASSERT_EQ(LoadUserKey(DataDir, &key), 0);
   std::vector<unsigned char> signature(64);
   size_t length = signature.size();
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  ASSERT_EQ(EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key.get()), 1);
-  ASSERT_EQ(EVP_DigestSign(context, signature.data(), &length, message.data(), message.size()), 1);
-  EVP_MD_CTX_free(context);
+  DigestContextPtr context(EVP_MD_CTX_new());
+  ASSERT_EQ(EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()), 1);
+  ASSERT_EQ(EVP_DigestSign(context.get(), signature.data(), &length, message.data(), message.size()), 1);
   // Written as such a database holds it: no record of signed notes.
   sqlite3_stmt* statement = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(Store().Handle(), "UPDATE items SET value = ? WHERE note = ? AND name = '$Signature'",

@@ -93,13 +93,14 @@ bool WriteElementDigests(const std::string& text, const std::vector<std::string>
 }
 
 bool DownloadDigest(KVResourceLoader& loader, const char* url, std::string* digest) {
-  KVResource* resource = loader.LoadOnDemand(url);
+  PreparedResource resource = loader.LoadOnDemand(url);
   if (resource == nullptr) return false;
-  *digest = admin::ContentDigestOf([resource](unsigned char* buffer, size_t size) -> size_t {
-    const uint32_t count = OnDemandRead(buffer, static_cast<uint32_t>(size), resource);
+  KVResource* read = resource.get();
+  *digest = admin::ContentDigestOf([read](unsigned char* buffer, size_t size) -> size_t {
+    const uint32_t count = OnDemandRead(buffer, static_cast<uint32_t>(size), read);
     return count > size ? 0 : count;
   });
-  const bool read = resource->ReadFailed == 0;
-  loader.Dispose(resource);
-  return read && !digest->empty();
+  const bool whole = resource->ReadFailed == 0;
+  resource.reset();
+  return whole && !digest->empty();
 }

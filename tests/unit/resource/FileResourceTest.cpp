@@ -71,14 +71,14 @@ TEST_F(FileResourceTest, AGreatFileIsReadInOnePieceAndKeepsEveryByte) {
 TEST_F(FileResourceTest, AFileThatFillsTheLastRequestEndsWithKVR7050E) {
   std::string path = Files.Write("exact.dxl", "0123456789");
   KVResourceLoader loader(Run.Env());
-  KVResource* resource = loader.LoadOnDemand(("file://" + path).c_str());
+  PreparedResource resource = loader.LoadOnDemand(("file://" + path).c_str());
   ASSERT_NE(nullptr, resource);
   unsigned char buffer[5];
-  EXPECT_EQ(5u, OnDemandRead(buffer, 5, resource));
-  EXPECT_EQ(5u, OnDemandRead(buffer, 5, resource));
-  EXPECT_EQ(0u, OnDemandRead(buffer, 5, resource));
+  EXPECT_EQ(5u, OnDemandRead(buffer, 5, resource.get()));
+  EXPECT_EQ(5u, OnDemandRead(buffer, 5, resource.get()));
+  EXPECT_EQ(0u, OnDemandRead(buffer, 5, resource.get()));
   EXPECT_EQ(nullptr, resource->FileStream);
-  loader.Dispose(resource);
+  resource.reset();
   EXPECT_EQ((Lines{
                 "KVR7001T: A new KVResourceLoader instance has been created @ADDR. (20)",
                 "KVR7004I: Loading resource source 'file://" + path + "' of type 2.",
@@ -146,11 +146,11 @@ TEST_F(FileResourceTest, DisposingOfAFileStoppedEarlyClosesIt) {
   std::string path = Files.Write("long.dxl", Pattern(10000));
   KVResourceLoader loader(Run.Env());
   int before = OpenFileCount();
-  KVResource* resource = loader.LoadOnDemand(("file://" + path).c_str());
+  PreparedResource resource = loader.LoadOnDemand(("file://" + path).c_str());
   unsigned char buffer[100];
-  EXPECT_EQ(100u, OnDemandRead(buffer, sizeof buffer, resource));
+  EXPECT_EQ(100u, OnDemandRead(buffer, sizeof buffer, resource.get()));
   EXPECT_EQ(before + 1, OpenFileCount());
-  loader.Dispose(resource);
+  resource.reset();
   EXPECT_EQ(before, OpenFileCount());
 }
 

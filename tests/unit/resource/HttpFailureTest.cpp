@@ -94,15 +94,15 @@ TEST(HttpFailureTest, EachFailedCallIsReportedAndClosesTheRequest) {
     bool closed = false;
     {
       KVResourceLoader loader(run.Env());
-      KVResource* resource = loader.LoadOnDemand(url.c_str());
+      PreparedResource resource = loader.LoadOnDemand(url.c_str());
       unsigned char buffer[4096];
-      returned = OnDemandRead(buffer, sizeof buffer, resource);
+      returned = OnDemandRead(buffer, sizeof buffer, resource.get());
       // A re-driven read goes on to the end of its body.
-      while (returned != 0 && OnDemandRead(buffer, sizeof buffer, resource) != 0) {
+      while (returned != 0 && OnDemandRead(buffer, sizeof buffer, resource.get()) != 0) {
       }
       closed = resource->Request == 0 && resource->Connection == 0 && resource->OverflowCache == 0;
       handlesLeft = run.Curl.OpenHandleCount();
-      loader.Dispose(resource);
+      resource.reset();
     }
     Lines expected;
     for (std::string line : c.Expected) {

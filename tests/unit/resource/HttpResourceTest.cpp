@@ -117,12 +117,12 @@ TEST_F(HttpResourceTest, OnlyStatus200IsAccepted) {
     std::string path = "/status/" + std::to_string(code);
     {
       KVResourceLoader loader(run.Env());
-      KVResource* resource = loader.LoadOnDemand(Server.Url(path).c_str());
+      PreparedResource resource = loader.LoadOnDemand(Server.Url(path).c_str());
       unsigned char buffer[64];
-      EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, resource));
+      EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, resource.get()));
       EXPECT_EQ(0u, resource->Request);
       EXPECT_EQ(0u, resource->Connection);
-      loader.Dispose(resource);
+      resource.reset();
     }
     Lines lines = run.Lines();
     Lines expected = RequestLines(1, path, code) +
@@ -139,16 +139,16 @@ TEST_F(HttpResourceTest, OnlyStatus200IsAccepted) {
 
 TEST_F(HttpResourceTest, TenThousandBytesThroughAFourKilobyteBuffer) {
   KVResourceLoader loader(Run.Env());
-  KVResource* resource = loader.LoadOnDemand(Server.Url("/bytes/10000").c_str());
+  PreparedResource resource = loader.LoadOnDemand(Server.Url("/bytes/10000").c_str());
   unsigned char buffer[4096];
   std::vector<uint32_t> counts;
   std::string body;
   for (int call = 0; call < 4; ++call) {
-    uint32_t count = OnDemandRead(buffer, sizeof buffer, resource);
+    uint32_t count = OnDemandRead(buffer, sizeof buffer, resource.get());
     counts.push_back(count);
     body.append(reinterpret_cast<char*>(buffer), count);
   }
-  loader.Dispose(resource);
+  resource.reset();
   EXPECT_EQ((std::vector<uint32_t>{4096, 4096, 1808, 0}), counts);
   EXPECT_TRUE(Pattern(10000) == body);
   Lines lines = Run.Lines();
@@ -167,10 +167,10 @@ TEST_F(HttpResourceTest, TenThousandBytesThroughAFourKilobyteBuffer) {
 
 TEST_F(HttpResourceTest, AnEmptyBodyEndsAtTheFirstRead) {
   KVResourceLoader loader(Run.Env());
-  KVResource* resource = loader.LoadOnDemand(Server.Url("/empty").c_str());
+  PreparedResource resource = loader.LoadOnDemand(Server.Url("/empty").c_str());
   unsigned char buffer[64];
-  EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, resource));
-  loader.Dispose(resource);
+  EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, resource.get()));
+  resource.reset();
   Lines lines = Run.Lines();
   Lines expected = RequestLines(1, "/empty", 200) +
                    Lines{"KVR7037T: End of content stream has been processed normally. (20)"};
@@ -222,15 +222,15 @@ TEST_F(HttpResourceTest, ARefusedSendIsReDrivenOnceThroughTheProxySettings) {
   const Lines redrive = {"KVR7052T: Attempting to re-drive the load request using the WinHTTP Proxy settings. (20)"};
   KVResourceLoader loader(Run.Env());
   unsigned char buffer[64];
-  KVResource* first = loader.LoadOnDemand(url.c_str());
-  EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, first));
+  PreparedResource first = loader.LoadOnDemand(url.c_str());
+  EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, first.get()));
   EXPECT_EQ(ConnectionConfig::ProxySettings, first->ConnectionConfiguration);
-  loader.Dispose(first);
+  first.reset();
   // A later resource finds the client open, starts from configuration 0 and
   // so is re-driven twice.
-  KVResource* second = loader.LoadOnDemand(url.c_str());
-  EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, second));
-  loader.Dispose(second);
+  PreparedResource second = loader.LoadOnDemand(url.c_str());
+  EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, second.get()));
+  second.reset();
 
   const Lines prepared = {"KVR7004I: Loading resource source '" + url + "' of type 3.",
                           "KVR7091T: A new KVResource instance has been created @ADDR. (20)",
@@ -313,14 +313,14 @@ TEST_F(HttpResourceTest, AFailedShrinkOfTheOverflowCacheFailsTheRead) {
   std::string url = Server.Url("/bytes/10000");
   {
     KVResourceLoader loader(run.Env());
-    KVResource* resource = loader.LoadOnDemand(url.c_str());
+    PreparedResource resource = loader.LoadOnDemand(url.c_str());
     run.Notes.FailCall(NotesOp::MemRealloc, 1, 0x0107);
     unsigned char buffer[4096];
-    EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, resource));
+    EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, resource.get()));
     EXPECT_EQ(0u, resource->OverflowCache);
     EXPECT_EQ(0u, resource->Request);
     EXPECT_EQ(0u, resource->Connection);
-    loader.Dispose(resource);
+    resource.reset();
   }
   EXPECT_EQ((Lines{"KVR0113E: Failed to reallocate a 5904 byte memory buffer.", run.StatusLine(0x0107),
                    "KVR7040E: Unable to shrink the overflow cache to 5904 bytes; the response for " + url +
@@ -333,12 +333,12 @@ TEST_F(HttpResourceTest, AFailedCacheAllocationFailsTheRead) {
   ResourceTestEnvironment run(LogLevel::Normal);
   {
     KVResourceLoader loader(run.Env());
-    KVResource* resource = loader.LoadOnDemand(Server.Url("/bytes/10000").c_str());
+    PreparedResource resource = loader.LoadOnDemand(Server.Url("/bytes/10000").c_str());
     run.Notes.FailCall(NotesOp::MemAlloc, 1, 0x0107);
     unsigned char buffer[4096];
-    EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, resource));
+    EXPECT_EQ(0u, OnDemandRead(buffer, sizeof buffer, resource.get()));
     EXPECT_EQ(0u, resource->Request);
-    loader.Dispose(resource);
+    resource.reset();
   }
   EXPECT_EQ((Lines{"KVR0112E: Failed to allocate a 10000 byte memory buffer.", run.StatusLine(0x0107),
                    "KVR7034E: Failed to allocate an overflow cache memory buffer of 10000 bytes."}),
@@ -349,11 +349,11 @@ TEST_F(HttpResourceTest, DisposingOfAResourceInTheMiddleOfItsBodyReleasesEveryth
   ResourceTestEnvironment run(LogLevel::Normal);
   {
     KVResourceLoader loader(run.Env());
-    KVResource* resource = loader.LoadOnDemand(Server.Url("/bytes/10000").c_str());
+    PreparedResource resource = loader.LoadOnDemand(Server.Url("/bytes/10000").c_str());
     unsigned char buffer[4096];
-    EXPECT_EQ(4096u, OnDemandRead(buffer, sizeof buffer, resource));
+    EXPECT_EQ(4096u, OnDemandRead(buffer, sizeof buffer, resource.get()));
     EXPECT_NE(0u, resource->OverflowCache);
-    loader.Dispose(resource);
+    resource.reset();
     EXPECT_EQ(0u, run.Fake.OpenBlockCount());
     EXPECT_EQ(1u, run.Curl.OpenHandleCount());  // the loader's client
   }

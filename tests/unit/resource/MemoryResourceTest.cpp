@@ -38,18 +38,18 @@ TEST_F(MemoryResourceTest, AnApplicationResourceLoadsWholeWithAZeroByte) {
 
 TEST_F(MemoryResourceTest, OnDemandTheBlockIsServedInTheCallersPieces) {
   KVResourceLoader loader(Run.Env());
-  KVResource* nine = loader.LoadOnDemand("#102");  // a block of 10 bytes
+  PreparedResource nine = loader.LoadOnDemand("#102");  // a block of 10 bytes
   ASSERT_NE(nullptr, nine);
   EXPECT_EQ(ResourceFlag::Memory | ResourceFlag::OwnsData, nine->Flags);
   unsigned char buffer[4];
   std::vector<uint32_t> counts;
   std::string served;
   for (int call = 0; call < 4; ++call) {
-    uint32_t count = OnDemandRead(buffer, sizeof buffer, nine);
+    uint32_t count = OnDemandRead(buffer, sizeof buffer, nine.get());
     counts.push_back(count);
     served.append(reinterpret_cast<char*>(buffer), count);
   }
-  loader.Dispose(nine);
+  nine.reset();
   EXPECT_EQ((Lines{
                 "KVR7004I: Loading resource source '#102' of type 1.",
                 "KVR7009I: Resource source '#102' has been loaded, Length = 9 bytes.",
