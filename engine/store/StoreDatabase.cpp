@@ -89,9 +89,14 @@ NotesStatus ConfigureConnection(sqlite3* db, bool reading) {
   // of a design of 100,000 notes, so that a search no longer reads the file.
   // Temporary files are files (never memory without a bound). A reading
   // connection leaves the file's settings as they are.
+  // A commit is in the log when COMMIT returns, so it outlives the process
+  // at once (synchronous=NORMAL syncs the log at each checkpoint). The log
+  // is moved into the file every 32 MiB (8,192 pages), not every 4 MiB: a
+  // checkpoint syncs twice and writes each page the commits since the last
+  // one touched, and the pages most commits touch are the same ones.
   const char* setup = reading ? "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;"
                               : "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-                                "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;";
+                                "PRAGMA wal_autocheckpoint=8192; PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;";
   int rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     NotesStatus status = StatusOfResult(db, rc);
@@ -102,10 +107,12 @@ NotesStatus ConfigureConnection(sqlite3* db, bool reading) {
   return 0;
 }
 
-bool IsForeignSchema(NotesStatus status) {
+// A schema check's refusal: the same whichever way the file is opened.
+bool IsRefusedSchema(NotesStatus status) {
   status = StatusCode(status);
   return status == EngineErr::ForeignTrigger || status == EngineErr::ForeignView ||
-         status == EngineErr::ForeignTable || status == EngineErr::ForeignIndex;
+         status == EngineErr::ForeignTable || status == EngineErr::ForeignIndex ||
+         status == EngineErr::EarlierLayout;
 }
 
 // A connection to an existing file, configured for use. Before anything else
@@ -293,7 +300,7 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
   }
   struct stat log;
   const bool logHoldsPages = stat((file + "-wal").c_str(), &log) == 0 && log.st_size > 0;
-  if (status != 0 && reading && !logHoldsPages && OnReadOnlyFileSystem(file) && !IsForeignSchema(status)) {
+  if (status != 0 && reading && !logHoldsPages && OnReadOnlyFileSystem(file) && !IsRefusedSchema(status)) {
     // Nothing can change a file on a read-only file system, and the index
     // of its log cannot be made there: read it as the immutable file it is
     // (not when its log holds pages, which an immutable read would miss).
@@ -555,19 +562,14 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
   const NoteId asked = written.Id;
   if (written.Id == 0) {
     // IDs are never handed out twice, not even after the newest note is
-    // deleted: the highest ID given is kept beside the notes.
+    // deleted: the highest ID of a deleted note is kept beside the notes
+    // (DeleteNote), so that a new note touches no record of its own.
     Statement next(Db_,
                    "SELECT max(coalesce((SELECT max(id) FROM notes), 0), "
                    "coalesce((SELECT value FROM meta WHERE key = 'last_note_id'), 0)) + 4");
     if (next.Step() != SQLITE_ROW) return next.Fault();
     NoteId id = static_cast<NoteId>(next.Int(0));
     if (id >= 0xFFFF0000u) return EngineErr::NoteIdsUsedUp;
-    // Updated in place: a replaced row would also rewrite the key's index page.
-    Statement keep(Db_,
-                   "INSERT INTO meta(key, value) VALUES('last_note_id', ?) "
-                   "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    keep.Bind(1, static_cast<int64_t>(id));
-    if (keep.Step() != SQLITE_DONE) return keep.Fault();
     if (IsZeroUnid(written.Unid) &&
         RAND_bytes(reinterpret_cast<unsigned char*>(&written.Unid), sizeof(UniversalId)) != 1)
       return EngineErr::StoreFault;
@@ -774,6 +776,12 @@ NotesStatus Database::DeleteNote(NoteId id) {
   del.Bind(1, static_cast<int64_t>(id));
   if (del.Step() != SQLITE_DONE) return del.Fault();
   if (sqlite3_changes(Db_) == 0) return Err::NoteMissing;
+  // The ID stays given (WriteNoteHeader): kept when it is the highest yet.
+  Statement keep(Db_,
+                 "INSERT INTO meta(key, value) VALUES('last_note_id', ?) "
+                 "ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)");
+  keep.Bind(1, static_cast<int64_t>(id));
+  if (keep.Step() != SQLITE_DONE) return keep.Fault();
   NotesStatus status = ForgetSigned(id);
   if (status != 0) return status;
   return scope.Commit();

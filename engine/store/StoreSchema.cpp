@@ -15,6 +15,9 @@ namespace store {
 // items: a note's items in order (ord), value without its type word.
 // special: slot (class bit) -> note; emptied when the note goes.
 // acl: entries in order. meta: the database's records by key.
+// Only the indexes a query uses: every index is a page more that a commit
+// writes. Items are found by note (a name is looked for within one note),
+// notes by ID and UNID; a search by class tests bits, which no index serves.
 const char* const BaseSchemaSql = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
 CREATE TABLE notes(
@@ -24,7 +27,6 @@ CREATE TABLE notes(
   sequence_time INTEGER NOT NULL,
   class INTEGER NOT NULL,
   modified INTEGER NOT NULL);
-CREATE INDEX notes_by_class ON notes(class);
 CREATE TABLE items(
   note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE,
   ord INTEGER NOT NULL,
@@ -33,7 +35,6 @@ CREATE TABLE items(
   flags INTEGER NOT NULL,
   value BLOB NOT NULL,
   PRIMARY KEY(note, ord));
-CREATE INDEX items_by_name ON items(name COLLATE NOCASE, note);
 CREATE TABLE special(
   slot INTEGER PRIMARY KEY,
   note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE);
@@ -77,6 +78,42 @@ CREATE TRIGGER design_queue_delete AFTER DELETE ON notes
     INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
   END;
 )";
+
+// Layout 1 had an index of notes by class and one of items by name, which
+// no query used, and recorded the last note ID at every new note.
+const char* const Layout1BaseSchemaSql = R"(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
+CREATE TABLE notes(
+  id INTEGER PRIMARY KEY,
+  unid BLOB NOT NULL UNIQUE,
+  sequence INTEGER NOT NULL,
+  sequence_time INTEGER NOT NULL,
+  class INTEGER NOT NULL,
+  modified INTEGER NOT NULL);
+CREATE INDEX notes_by_class ON notes(class);
+CREATE TABLE items(
+  note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE,
+  ord INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  flags INTEGER NOT NULL,
+  value BLOB NOT NULL,
+  PRIMARY KEY(note, ord));
+CREATE INDEX items_by_name ON items(name COLLATE NOCASE, note);
+CREATE TABLE special(
+  slot INTEGER PRIMARY KEY,
+  note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE);
+CREATE TABLE acl(
+  ord INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  flags INTEGER NOT NULL,
+  privileges BLOB NOT NULL,
+  is_default INTEGER NOT NULL);
+)";
+
+// The design index of layout 1 is the one this engine writes.
+const EarlierLayout EarlierLayouts[1] = {{1, Layout1BaseSchemaSql, DesignIndexSchemaSql}};
 
 namespace {
 

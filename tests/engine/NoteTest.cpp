@@ -224,13 +224,16 @@ TEST_F(NoteTest, AUnidSetBeforeTheFirstSaveIsKeptAndMayNotBeShared) {
 }
 
 TEST_F(NoteTest, ANoteIdIsNeverGivenTwice) {
+  // The newest deleted first, then an older one: the record keeps the highest.
   NoteId first = SaveNew(NoteClass::Form, "First");
+  NoteId newest = SaveNew(NoteClass::Form, "Newest");
+  ASSERT_EQ(Notes->NoteDelete(Db, newest, 1), 0);
   ASSERT_EQ(Notes->NoteDelete(Db, first, 1), 0);
   ASSERT_EQ(Notes->DbClose(Db), 0);
   RestartEngine();
   ASSERT_EQ(Notes->DbOpen("notes.nsf", &Db), 0);
   NoteId second = SaveNew(NoteClass::Form, "Second");
-  EXPECT_GT(second, first);
+  EXPECT_GT(second, newest);
   EXPECT_EQ(second % 4, 0u);
   EXPECT_EQ(Notes->DbClose(Db), 0);
   ExpectNothingOpen();
