@@ -654,8 +654,7 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
   bool deferred = false;
   for (const StoredItem& item : *items) deferred = deferred || item.Deferred;
   if (!deferred) {
-    NotesStatus status = ClearItems(id);
-    if (status == 0) status = WriteItems(id, 0, *items);
+    NotesStatus status = RewriteItems(id, *items);
     for (size_t i = 0; status == 0 && i < items->size(); ++i) (*items)[i].Ord = static_cast<int64_t>(i);
     return status;
   }
@@ -692,6 +691,61 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
     if (item.Deferred) continue;
     if (item.Ord < 0) item.Ord = next++;
     NotesStatus status = InsertItem(id, item.Ord, item);
+    if (status != 0) return status;
+  }
+  return ForgetSigned(id);
+}
+
+NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& items) {
+  // A note saved again (after its import, to record it or sign it) keeps
+  // most of its items: rewriting every row moved them all and rebalanced
+  // the pages they lie on, three leaves and more a save. Values up to this
+  // size are compared where they lie; greater ones are written again.
+  constexpr int64_t CompareBytes = 64 << 10;
+  enum class Row : uint8_t { None, Same, Other };
+  std::vector<Row> rows(items.size(), Row::None);
+  std::vector<int64_t> stale;
+  {
+    Statement existing(Db_,
+                       "SELECT ord, name, type, flags, length(value), CASE WHEN length(value) <= ? THEN value END "
+                       "FROM items WHERE note = ?");
+    existing.Bind(1, CompareBytes).Bind(2, static_cast<int64_t>(id));
+    int rc;
+    while ((rc = existing.Step()) == SQLITE_ROW) {
+      const int64_t ord = existing.Int(0);
+      if (ord < 0 || ord >= static_cast<int64_t>(items.size())) {
+        stale.push_back(ord);
+        continue;
+      }
+      const StoredItem& item = items[static_cast<size_t>(ord)];
+      const bool same = existing.Text(1) == item.Name && existing.Int(2) == item.Type &&
+                        existing.Int(3) == item.Flags && existing.Int(4) == static_cast<int64_t>(item.Value.size()) &&
+                        !existing.IsNull(5) && existing.Holds(5, item.Value);
+      rows[static_cast<size_t>(ord)] = same ? Row::Same : Row::Other;
+    }
+    if (rc != SQLITE_DONE) return existing.Fault();
+  }
+  for (int64_t ord : stale) {
+    Statement drop(Db_, "DELETE FROM items WHERE note = ? AND ord = ?");
+    drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
+    if (drop.Step() != SQLITE_DONE) return drop.Fault();
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    const StoredItem& item = items[i];
+    const auto ord = static_cast<int64_t>(i);
+    if (rows[i] == Row::Same) continue;
+    if (rows[i] == Row::Other) {
+      Statement change(Db_, "UPDATE items SET name = ?, type = ?, flags = ?, value = ? WHERE note = ? AND ord = ?");
+      change.Bind(1, item.Name)
+          .Bind(2, static_cast<int64_t>(item.Type))
+          .Bind(3, static_cast<int64_t>(item.Flags))
+          .BindUnchanged(4, item.Value.data(), item.Value.size())
+          .Bind(5, static_cast<int64_t>(id))
+          .Bind(6, ord);
+      if (change.Step() != SQLITE_DONE) return change.Fault();
+      continue;
+    }
+    NotesStatus status = InsertItem(id, ord, item);
     if (status != 0) return status;
   }
   return ForgetSigned(id);

@@ -239,6 +239,39 @@ TEST_F(NoteTest, ANoteIdIsNeverGivenTwice) {
   ExpectNothingOpen();
 }
 
+// A note saved again keeps the rows of its unchanged items and rewrites the
+// others in place: each save reads back exactly the items it was given.
+TEST_F(NoteTest, ASavedAgainNoteReadsBackAsItWasGivenEachTime) {
+  auto item = [](const char* name, const std::string& value, uint16_t flags = 0) {
+    return store::StoredItem{name, 0x0500, flags, std::vector<unsigned char>(value.begin(), value.end())};
+  };
+  const std::string great(80 << 10, 'g');
+  const std::vector<std::vector<store::StoredItem>> saves = {
+      {item("A", "one"), item("B", "two"), item("C", "three"), item("D", great)},
+      {item("A", "one"), item("B", "TWO"), item("C", "three, longer now"), item("D", great)},
+      {item("A", "one"), item("b", "TWO"), item("C", "three, longer now", 4), item("D", great + "!")},
+      {item("A", "one"), item("C", "three, longer now")},
+      {item("A", "one"), item("C", "three, longer now"), item("E", ""), item("F", great)},
+      {},
+  };
+  store::Database& db = *Notes->DbStore(Db);
+  store::StoredNote note;
+  note.Class = NoteClass::Form;
+  for (size_t i = 0; i < saves.size(); ++i) {
+    SCOPED_TRACE(i);
+    note.Items = saves[i];
+    ASSERT_EQ(db.WriteNote(&note), 0);
+    store::StoredNote read;
+    ASSERT_EQ(db.ReadNote(note.Id, &read), 0);
+    ASSERT_EQ(read.Items.size(), saves[i].size());
+    for (size_t k = 0; k < read.Items.size(); ++k) {
+      EXPECT_EQ(read.Items[k].Name, saves[i][k].Name) << k;
+      EXPECT_EQ(read.Items[k].Flags, saves[i][k].Flags) << k;
+      EXPECT_TRUE(read.Items[k].Value == saves[i][k].Value) << k;
+    }
+  }
+}
+
 TEST_F(NoteTest, ChangesOfAnUnsavedNoteAreLostOnClose) {
   NoteId id = SaveNew(NoteClass::Form, "Kept");
   NoteHandle note = 0;
