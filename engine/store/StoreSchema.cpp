@@ -49,9 +49,11 @@ CREATE TABLE acl(
 
 // The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
 // The triggers avoid INSERT OR IGNORE: a writer's own conflict clause (an
-// upsert's) would override it. design_state holds a random token that every
-// change of the index rows replaces; a rollback brings back an older token,
-// never the one a collection read after the rolled-back change.
+// upsert's) would override it. design_state holds, in its row 0, a random
+// token that every change of the index rows replaces (a rollback brings back
+// an older token, never the one a collection read after the rolled-back
+// change), and a row for each note queued to be indexed again: one table,
+// so that a commit that queues a note and indexes it touches one page.
 const char* const DesignIndexSchemaSql = R"(
 CREATE TABLE design_keys(
   key TEXT NOT NULL,
@@ -59,23 +61,22 @@ CREATE TABLE design_keys(
   class INTEGER NOT NULL,
   PRIMARY KEY(key, note)) WITHOUT ROWID;
 CREATE INDEX design_keys_by_note ON design_keys(note);
-CREATE TABLE design_queue(note INTEGER PRIMARY KEY);
-CREATE TABLE design_state(id INTEGER PRIMARY KEY CHECK(id = 1), token INTEGER NOT NULL);
+CREATE TABLE design_state(id INTEGER PRIMARY KEY, token INTEGER);
 CREATE TRIGGER design_queue_insert AFTER INSERT ON notes
   WHEN (NEW.class & 0x7F9E) != 0
   BEGIN
-    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
+    INSERT INTO design_state(id) SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_state WHERE id = NEW.id);
   END;
 CREATE TRIGGER design_queue_update AFTER UPDATE ON notes
   WHEN ((NEW.class | OLD.class) & 0x7F9E) != 0
   BEGIN
-    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
-    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
+    INSERT INTO design_state(id) SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_state WHERE id = NEW.id);
+    INSERT INTO design_state(id) SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_state WHERE id = OLD.id);
   END;
 CREATE TRIGGER design_queue_delete AFTER DELETE ON notes
   WHEN (OLD.class & 0x7F9E) != 0
   BEGIN
-    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
+    INSERT INTO design_state(id) SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_state WHERE id = OLD.id);
   END;
 )";
 
@@ -112,8 +113,35 @@ CREATE TABLE acl(
   is_default INTEGER NOT NULL);
 )";
 
-// The design index of layout 1 is the one this engine writes.
-const EarlierLayout EarlierLayouts[1] = {{1, Layout1BaseSchemaSql, DesignIndexSchemaSql}};
+// Layout 1 kept the queue of notes to index and the token in two tables.
+const char* const Layout1DesignIndexSchemaSql = R"(
+CREATE TABLE design_keys(
+  key TEXT NOT NULL,
+  note INTEGER NOT NULL,
+  class INTEGER NOT NULL,
+  PRIMARY KEY(key, note)) WITHOUT ROWID;
+CREATE INDEX design_keys_by_note ON design_keys(note);
+CREATE TABLE design_queue(note INTEGER PRIMARY KEY);
+CREATE TABLE design_state(id INTEGER PRIMARY KEY CHECK(id = 1), token INTEGER NOT NULL);
+CREATE TRIGGER design_queue_insert AFTER INSERT ON notes
+  WHEN (NEW.class & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
+  END;
+CREATE TRIGGER design_queue_update AFTER UPDATE ON notes
+  WHEN ((NEW.class | OLD.class) & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_queue SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = NEW.id);
+    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
+  END;
+CREATE TRIGGER design_queue_delete AFTER DELETE ON notes
+  WHEN (OLD.class & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
+  END;
+)";
+
+const EarlierLayout EarlierLayouts[1] = {{1, Layout1BaseSchemaSql, Layout1DesignIndexSchemaSql}};
 
 namespace {
 

@@ -63,6 +63,11 @@ const std::vector<Case>& Cases() {
        "write",
        {"schema: index 'notes_by_class' on 'notes' is not one this engine writes",
         "schema: index 'items_by_name' on 'items' is not one this engine writes",
+        "schema: table 'design_queue' is not one this engine writes",
+        "schema: table 'design_state' differs from the one this engine writes",
+        "schema: trigger 'design_queue_insert' on 'notes' differs from the one this engine writes",
+        "schema: trigger 'design_queue_update' on 'notes' differs from the one this engine writes",
+        "schema: trigger 'design_queue_delete' on 'notes' differs from the one this engine writes",
         "schema: index 'acl_by_level' on 'acl' is not one this engine writes"}},
   };
   return cases;
