@@ -392,13 +392,17 @@ NotesStatus WriteScope::Commit() {
 }
 
 NotesStatus Database::ReadNote(NoteId id, StoredNote* out) {
-  return ReadNoteWith(id, "SELECT name, type, flags, value FROM items WHERE note = ? ORDER BY ord", nullptr, out);
+  return ReadNoteWith(id,
+                      "SELECT name, type, flags, value FROM items "
+                      "WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place",
+                      nullptr, out);
 }
 
 NotesStatus Database::ReadNoteItems(NoteId id, const std::string& name, StoredNote* out) {
   return ReadNoteWith(id,
-                      "SELECT name, type, flags, value FROM items WHERE note = ? AND name = ? COLLATE NOCASE "
-                      "ORDER BY ord",
+                      "SELECT name, type, flags, value FROM items "
+                      "WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 "
+                      "AND name = ? COLLATE NOCASE ORDER BY place",
                       &name, out);
 }
 
@@ -411,9 +415,9 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
   constexpr int64_t InlineBytes = 4096;
   Statement items(Db_,
                   "SELECT name, type, flags, ord, length(value), "
-                  "CASE WHEN (flags & 4) != 0 OR length(value) <= ? THEN value END "
-                  "FROM items WHERE note = ? ORDER BY ord");
-  items.Bind(1, InlineBytes).Bind(2, static_cast<int64_t>(id));
+                  "CASE WHEN (flags & 4) != 0 OR length(value) <= ?2 THEN value END "
+                  "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
+  items.Bind(1, static_cast<int64_t>(id)).Bind(2, InlineBytes);
   size_t spent = 0;
   size_t left = 0;
   int rc;
@@ -431,7 +435,7 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
     if (!items.IsNull(5) || length == 0) {
       item.Value = items.Blob(5);
     } else {
-      Statement value(Db_, "SELECT value FROM items WHERE note = ? AND ord = ?");
+      Statement value(Db_, "SELECT value FROM items WHERE place = ?1 * 2147483648 + ?2");
       value.Bind(1, static_cast<int64_t>(id)).Bind(2, items.Int(3));
       if (value.Step() != SQLITE_ROW) return value.Fault();
       item.Value = value.Blob(0);
@@ -450,9 +454,9 @@ NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, StoredNot
   if (status != 0) return status;
   // length() of a blob, and a value not selected, are had without reading it.
   Statement items(Db_,
-                  "SELECT name, type, flags, ord, length(value), CASE WHEN length(value) <= ? THEN value END "
-                  "FROM items WHERE note = ? ORDER BY ord");
-  items.Bind(1, static_cast<int64_t>(inlineBytes)).Bind(2, static_cast<int64_t>(id));
+                  "SELECT name, type, flags, ord, length(value), CASE WHEN length(value) <= ?2 THEN value END "
+                  "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
+  items.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(inlineBytes));
   int rc;
   while ((rc = items.Step()) == SQLITE_ROW) {
     StoredItem item{items.Text(0), static_cast<uint16_t>(items.Int(1)), static_cast<uint16_t>(items.Int(2)), {}};
@@ -469,7 +473,7 @@ NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, StoredNot
 
 NotesStatus Database::ReadValue(NoteId id, int64_t ord,
                                 const std::function<void(const unsigned char*, size_t)>& piece) {
-  Statement row(Db_, "SELECT rowid FROM items WHERE note = ? AND ord = ?");
+  Statement row(Db_, "SELECT place FROM items WHERE place = ?1 * 2147483648 + ?2");
   row.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
   int rc = row.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
@@ -498,7 +502,7 @@ NotesStatus Database::ReadValue(NoteId id, int64_t ord,
 }
 
 NotesStatus Database::LoadValue(NoteId id, int64_t ord, std::vector<unsigned char>* out) {
-  Statement value(Db_, "SELECT value FROM items WHERE note = ? AND ord = ?");
+  Statement value(Db_, "SELECT value FROM items WHERE place = ?1 * 2147483648 + ?2");
   value.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
   int rc = value.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
@@ -508,7 +512,8 @@ NotesStatus Database::LoadValue(NoteId id, int64_t ord, std::vector<unsigned cha
 }
 
 NotesStatus Database::ItemCount(NoteId id, size_t* out) {
-  Statement count(Db_, "SELECT count(*) FROM items WHERE note = ?");
+  Statement count(Db_,
+                  "SELECT count(*) FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   count.Bind(1, static_cast<int64_t>(id));
   if (count.Step() != SQLITE_ROW) return count.Fault();
   *out = static_cast<size_t>(count.Int(0));
@@ -644,7 +649,7 @@ NotesStatus Database::SignedNotes(std::vector<NoteId>* out) {
 }
 
 NotesStatus Database::ClearItems(NoteId id) {
-  Statement clear(Db_, "DELETE FROM items WHERE note = ?");
+  Statement clear(Db_, "DELETE FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   clear.Bind(1, static_cast<int64_t>(id));
   if (clear.Step() != SQLITE_DONE) return clear.Fault();
   return ForgetSigned(id);
@@ -667,7 +672,7 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
     if (item.Deferred) kept.push_back(item.Ord);
     if (item.Ord >= next) next = item.Ord + 1;
   }
-  Statement places(Db_, "SELECT ord FROM items WHERE note = ?");
+  Statement places(Db_, "SELECT ord FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   places.Bind(1, static_cast<int64_t>(id));
   std::vector<int64_t> stale;
   size_t found = 0;
@@ -683,7 +688,7 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
   // left in them are gone, and the note cannot be saved whole.
   if (found != kept.size()) return Err::NoteMissing;
   for (int64_t ord : stale) {
-    Statement drop(Db_, "DELETE FROM items WHERE note = ? AND ord = ?");
+    Statement drop(Db_, "DELETE FROM items WHERE place = ?1 * 2147483648 + ?2");
     drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
     if (drop.Step() != SQLITE_DONE) return drop.Fault();
   }
@@ -707,9 +712,9 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
   std::vector<int64_t> stale;
   {
     Statement existing(Db_,
-                       "SELECT ord, name, type, flags, length(value), CASE WHEN length(value) <= ? THEN value END "
-                       "FROM items WHERE note = ?");
-    existing.Bind(1, CompareBytes).Bind(2, static_cast<int64_t>(id));
+                       "SELECT ord, name, type, flags, length(value), CASE WHEN length(value) <= ?2 THEN value END "
+                       "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
+    existing.Bind(1, static_cast<int64_t>(id)).Bind(2, CompareBytes);
     int rc;
     while ((rc = existing.Step()) == SQLITE_ROW) {
       const int64_t ord = existing.Int(0);
@@ -726,7 +731,7 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
     if (rc != SQLITE_DONE) return existing.Fault();
   }
   for (int64_t ord : stale) {
-    Statement drop(Db_, "DELETE FROM items WHERE note = ? AND ord = ?");
+    Statement drop(Db_, "DELETE FROM items WHERE place = ?1 * 2147483648 + ?2");
     drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
     if (drop.Step() != SQLITE_DONE) return drop.Fault();
   }
@@ -735,13 +740,15 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
     const auto ord = static_cast<int64_t>(i);
     if (rows[i] == Row::Same) continue;
     if (rows[i] == Row::Other) {
-      Statement change(Db_, "UPDATE items SET name = ?, type = ?, flags = ?, value = ? WHERE note = ? AND ord = ?");
-      change.Bind(1, item.Name)
-          .Bind(2, static_cast<int64_t>(item.Type))
-          .Bind(3, static_cast<int64_t>(item.Flags))
-          .BindUnchanged(4, item.Value.data(), item.Value.size())
-          .Bind(5, static_cast<int64_t>(id))
-          .Bind(6, ord);
+      Statement change(Db_,
+                       "UPDATE items SET name = ?3, type = ?4, flags = ?5, value = ?6 "
+                       "WHERE place = ?1 * 2147483648 + ?2");
+      change.Bind(1, static_cast<int64_t>(id))
+          .Bind(2, ord)
+          .Bind(3, item.Name)
+          .Bind(4, static_cast<int64_t>(item.Type))
+          .Bind(5, static_cast<int64_t>(item.Flags))
+          .BindUnchanged(6, item.Value.data(), item.Value.size());
       if (change.Step() != SQLITE_DONE) return change.Fault();
       continue;
     }
@@ -756,7 +763,8 @@ NotesStatus Database::InsertItem(NoteId id, int64_t ord, const StoredItem& item)
   // copied once more into the record SQLite builds.
   constexpr size_t PieceBytes = 1u << 20;
   const bool inPieces = item.Value.size() > PieceBytes;
-  Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
+  Statement insert(Db_, "INSERT INTO items(place, note, ord, name, type, flags, value) "
+                        "VALUES(?1 * 2147483648 + ?2, ?1, ?2, ?3, ?4, ?5, ?6)");
   insert.Bind(1, static_cast<int64_t>(id))
       .Bind(2, ord)
       .Bind(3, item.Name)
@@ -817,8 +825,10 @@ NotesStatus Database::MoveItems(NoteId from, NoteId to) {
   NotesStatus status = ClearItems(to);
   if (status == 0) status = ForgetSigned(from);
   if (status != 0) return status;
-  Statement move(Db_, "UPDATE items SET note = ? WHERE note = ?");
-  move.Bind(1, static_cast<int64_t>(to)).Bind(2, static_cast<int64_t>(from));
+  Statement move(Db_,
+                 "UPDATE items SET place = ?2 * 2147483648 + ord, note = ?2 "
+                 "WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
+  move.Bind(1, static_cast<int64_t>(from)).Bind(2, static_cast<int64_t>(to));
   if (move.Step() != SQLITE_DONE) return move.Fault();
   return scope.Commit();
 }
@@ -1045,6 +1055,13 @@ NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
     problems->push_back("foreign key: row " + std::to_string(keys.Int(1)) + " of table " + keys.Text(0) +
                         " refers to a missing row of " + keys.Text(2));
   if (rc != SQLITE_DONE) return keys.Fault();
+  // Items name their note without a foreign key (its check would scan the
+  // items at every deletion of a note): the same line for one that has none.
+  Statement orphans(Db_, "SELECT place FROM items WHERE NOT EXISTS (SELECT 1 FROM notes WHERE id = items.note)");
+  while ((rc = orphans.Step()) == SQLITE_ROW)
+    problems->push_back("foreign key: row " + std::to_string(orphans.Int(0)) +
+                        " of table items refers to a missing row of notes");
+  if (rc != SQLITE_DONE) return orphans.Fault();
   std::vector<unsigned char> schema;
   bool present = false;
   if (NotesStatus read = GetMeta("schema", &schema, &present); read != 0) return read;

@@ -16,8 +16,12 @@ namespace store {
 // special: slot (class bit) -> note; emptied when the note goes.
 // acl: entries in order. meta: the database's records by key.
 // Only the indexes a query uses: every index is a page more that a commit
-// writes. Items are found by note (a name is looked for within one note),
-// notes by ID and UNID; a search by class tests bits, which no index serves.
+// writes. Notes are found by ID and UNID; a search by class tests bits,
+// which no index serves. An item's row is at its place, the note's ID times
+// 2^31 plus its ord: a note's items lie together in the table's own order,
+// found by their key alone (a name is looked for within one note), and the
+// trigger deletes them with their note by that range. ?1 is the note's ID
+// in the statements of engine/store/StoreDatabase.cpp that name a place.
 const char* const BaseSchemaSql = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
 CREATE TABLE notes(
@@ -28,13 +32,18 @@ CREATE TABLE notes(
   class INTEGER NOT NULL,
   modified INTEGER NOT NULL);
 CREATE TABLE items(
-  note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE,
-  ord INTEGER NOT NULL,
+  place INTEGER PRIMARY KEY,
+  note INTEGER NOT NULL,
+  ord INTEGER NOT NULL CHECK(ord >= 0 AND ord < 2147483648),
   name TEXT NOT NULL,
   type INTEGER NOT NULL,
   flags INTEGER NOT NULL,
   value BLOB NOT NULL,
-  PRIMARY KEY(note, ord));
+  CHECK(place = note * 2147483648 + ord));
+CREATE TRIGGER items_of_deleted_note AFTER DELETE ON notes
+  BEGIN
+    DELETE FROM items WHERE place BETWEEN OLD.id * 2147483648 AND OLD.id * 2147483648 + 2147483647;
+  END;
 CREATE TABLE special(
   slot INTEGER PRIMARY KEY,
   note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE);

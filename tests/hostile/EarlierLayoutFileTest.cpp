@@ -62,13 +62,16 @@ const std::vector<Case>& Cases() {
        "API ERROR: LCL (0x026F - PKG_NSF+111), means: The database file holds an index that this engine does not "
        "write",
        {"schema: index 'notes_by_class' on 'notes' is not one this engine writes",
+        "schema: table 'items' differs from the one this engine writes",
+        "schema: index 'sqlite_autoindex_items_1' on 'items' is not one this engine writes",
         "schema: index 'items_by_name' on 'items' is not one this engine writes",
         "schema: table 'design_queue' is not one this engine writes",
         "schema: table 'design_state' differs from the one this engine writes",
         "schema: trigger 'design_queue_insert' on 'notes' differs from the one this engine writes",
         "schema: trigger 'design_queue_update' on 'notes' differs from the one this engine writes",
         "schema: trigger 'design_queue_delete' on 'notes' differs from the one this engine writes",
-        "schema: index 'acl_by_level' on 'acl' is not one this engine writes"}},
+        "schema: index 'acl_by_level' on 'acl' is not one this engine writes",
+        "schema: trigger 'items_of_deleted_note' on 'notes' is missing"}},
   };
   return cases;
 }
