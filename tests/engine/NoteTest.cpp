@@ -272,6 +272,38 @@ TEST_F(NoteTest, ASavedAgainNoteReadsBackAsItWasGivenEachTime) {
   }
 }
 
+// Items given to another note replace its own and keep their order; the
+// note that gave them has none, and deleting it leaves them where they went.
+TEST_F(NoteTest, ItemsMovedToAnotherNoteStayThereWhenTheGiverGoes) {
+  auto note = [](std::vector<std::string> values) {
+    store::StoredNote made;
+    made.Class = NoteClass::Form;
+    for (size_t i = 0; i < values.size(); ++i)
+      made.Items.push_back({"I" + std::to_string(i), 0x0500, 0, {values[i].begin(), values[i].end()}});
+    return made;
+  };
+  store::Database& db = *Notes->DbStore(Db);
+  store::StoredNote giver = note({"a", std::string(2 << 20, 'b'), "c"});
+  store::StoredNote taker = note({"x", "y", "z", "w"});
+  ASSERT_EQ(db.WriteNote(&giver), 0);
+  ASSERT_EQ(db.WriteNote(&taker), 0);
+  ASSERT_EQ(db.MoveItems(giver.Id, taker.Id), 0);
+  ASSERT_EQ(db.DeleteNote(giver.Id), 0);
+  size_t count = 0;
+  ASSERT_EQ(db.ItemCount(giver.Id, &count), 0);
+  EXPECT_EQ(count, 0u);
+  store::StoredNote read;
+  ASSERT_EQ(db.ReadNote(taker.Id, &read), 0);
+  ASSERT_EQ(read.Items.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(read.Items[i].Value == giver.Items[i].Value) << i;
+  std::vector<unsigned char> great;
+  ASSERT_EQ(db.LoadValue(taker.Id, 1, &great), 0);
+  EXPECT_EQ(great.size(), size_t(2) << 20);
+  std::vector<std::string> problems;
+  ASSERT_EQ(db.IntegrityCheck(&problems), 0);
+  EXPECT_TRUE(problems.empty());
+}
+
 TEST_F(NoteTest, ChangesOfAnUnsavedNoteAreLostOnClose) {
   NoteId id = SaveNew(NoteClass::Form, "Kept");
   NoteHandle note = 0;
