@@ -40,6 +40,7 @@ constexpr NotesStatus ForeignTrigger = 0x026C;    // a trigger this engine does 
 constexpr NotesStatus ForeignView = 0x026D;       // a view
 constexpr NotesStatus ForeignTable = 0x026E;      // a table
 constexpr NotesStatus ForeignIndex = 0x026F;      // an index
+constexpr NotesStatus EarlierLayout = 0x027B;     // a file of layout 1, which this engine does not read
 constexpr NotesStatus IniUnreadable = 0x0270;     // notes.ini exists but cannot be read
 constexpr NotesStatus NoDataDirectory = 0x0271;   // the data directory does not exist (and is not to be made)
 constexpr NotesStatus KeyBound = 0x0272;          // the user's ID is recorded for another name

@@ -22,8 +22,8 @@ constexpr const char* DroppedKey = "design.index";
 
 // The tables and triggers are store::DesignIndexSchemaSql; this fills them.
 constexpr const char* FillSql = R"(
-INSERT INTO design_state VALUES(1, 0);
-INSERT INTO design_queue SELECT id FROM notes WHERE (class & 0x7F9E) != 0;
+INSERT INTO design_state VALUES(0, 0);
+INSERT INTO design_state(id) SELECT id FROM notes WHERE (class & 0x7F9E) != 0;
 )";
 
 constexpr const char* DropSql = R"(
@@ -31,7 +31,6 @@ DROP TRIGGER IF EXISTS design_queue_insert;
 DROP TRIGGER IF EXISTS design_queue_update;
 DROP TRIGGER IF EXISTS design_queue_delete;
 DROP TABLE IF EXISTS design_keys;
-DROP TABLE IF EXISTS design_queue;
 DROP TABLE IF EXISTS design_state;
 )";
 
@@ -79,14 +78,14 @@ NotesStatus IndexNote(store::Database& db, NoteId id) {
 }
 
 NotesStatus ReadToken(store::Database& db, int64_t* out) {
-  Statement token(db.Handle(), "SELECT token FROM design_state");
+  Statement token(db.Handle(), "SELECT token FROM design_state WHERE id = 0");
   if (token.Step() != SQLITE_ROW) return token.Fault();
   *out = token.Int(0);
   return 0;
 }
 
 bool QueueEmpty(store::Database& db) {
-  Statement pending(db.Handle(), "SELECT 1 FROM design_queue LIMIT 1");
+  Statement pending(db.Handle(), "SELECT 1 FROM design_state WHERE id > 0 LIMIT 1");
   return pending.Step() == SQLITE_DONE;
 }
 
@@ -97,8 +96,8 @@ bool QueueEmpty(store::Database& db) {
 bool QuietToken(store::Database& db, int64_t* token) {
   // design_keys is named only to fail the prepare when it is missing.
   Statement probe(db.Handle(),
-                  "SELECT token, EXISTS (SELECT 1 FROM design_queue), EXISTS (SELECT 1 FROM design_keys WHERE 0) "
-                  "FROM design_state");
+                  "SELECT token, EXISTS (SELECT 1 FROM design_state WHERE id > 0), "
+                  "EXISTS (SELECT 1 FROM design_keys WHERE 0) FROM design_state WHERE id = 0");
   if (probe.Step() != SQLITE_ROW || probe.Int(1) != 0) return false;
   *token = probe.Int(0);
   return true;
@@ -108,7 +107,7 @@ bool QuietToken(store::Database& db, int64_t* token) {
 NotesStatus ProcessQueue(store::Database& db, std::vector<NoteId>* changed) {
   changed->clear();
   {
-    Statement list(db.Handle(), "SELECT note FROM design_queue ORDER BY note");
+    Statement list(db.Handle(), "SELECT id FROM design_state WHERE id > 0 ORDER BY id");
     int rc;
     while ((rc = list.Step()) == SQLITE_ROW) changed->push_back(NoteId(list.Int(0)));
     if (rc != SQLITE_DONE) return list.Fault();
@@ -118,7 +117,7 @@ NotesStatus ProcessQueue(store::Database& db, std::vector<NoteId>* changed) {
     NotesStatus status = IndexNote(db, id);
     if (status != 0) return status;
   }
-  return Exec(db, "DELETE FROM design_queue; UPDATE design_state SET token = random();");
+  return Exec(db, "DELETE FROM design_state WHERE id > 0; UPDATE design_state SET token = random() WHERE id = 0;");
 }
 
 NotesStatus ReadRows(Statement& query, std::vector<DesignRow>* out) {
@@ -180,7 +179,7 @@ NotesStatus CreateDesignIndex(store::Database& db) {
   std::vector<NoteId> changed;
   NotesStatus status = Install(db);
   if (status == 0) status = ProcessQueue(db, &changed);
-  if (status == 0) status = Exec(db, "UPDATE design_state SET token = random()");
+  if (status == 0) status = Exec(db, "UPDATE design_state SET token = random() WHERE id = 0");
   return status == 0 ? scope.Commit() : status;
 }
 

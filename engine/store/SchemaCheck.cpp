@@ -33,16 +33,16 @@ int ReadObjects(sqlite3* db, std::vector<SchemaObject>* out) {
 
 bool Same(const SchemaObject& a, const SchemaObject& b) { return a.Type == b.Type && a.Name == b.Name; }
 
-// The objects as the engine makes them, read back from a database in memory
-// so that they are worded exactly as SQLite keeps them.
-std::vector<SchemaObject> BuildEngineSchema() {
+// The objects of a layout as the engine makes them, read back from a
+// database in memory so that they are worded exactly as SQLite keeps them.
+std::vector<SchemaObject> BuildSchema(const char* baseSql, const char* designIndexSql) {
   std::vector<SchemaObject> base;
   std::vector<SchemaObject> all;
   sqlite3* db = nullptr;
   bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, BaseSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, baseSql, nullptr, nullptr, nullptr) == SQLITE_OK &&
             ReadObjects(db, &base) == SQLITE_DONE &&
-            sqlite3_exec(db, DesignIndexSchemaSql, nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, designIndexSql, nullptr, nullptr, nullptr) == SQLITE_OK &&
             ReadObjects(db, &all) == SQLITE_DONE;
   ForgetStatements(db);
   sqlite3_close(db);
@@ -53,8 +53,23 @@ std::vector<SchemaObject> BuildEngineSchema() {
 }
 
 const std::vector<SchemaObject>& EngineSchema() {
-  static const std::vector<SchemaObject> objects = BuildEngineSchema();
+  static const std::vector<SchemaObject> objects = BuildSchema(BaseSchemaSql, DesignIndexSchemaSql);
   return objects;
+}
+
+struct Layout {
+  int64_t Version;
+  std::vector<SchemaObject> Objects;
+};
+
+const std::vector<Layout>& EarlierSchemas() {
+  static const std::vector<Layout> layouts = [] {
+    std::vector<Layout> built;
+    for (const EarlierLayout& layout : EarlierLayouts)
+      built.push_back({layout.Version, BuildSchema(layout.BaseSchemaSql, layout.DesignIndexSchemaSql)});
+    return built;
+  }();
+  return layouts;
 }
 
 NotesStatus ForeignStatus(const std::string& type) {
@@ -85,16 +100,9 @@ std::string Describe(const SchemaObject& object) {
   return text;
 }
 
-}  // namespace
-
-NotesStatus CheckSchema(sqlite3* db, std::vector<std::string>* differences) {
-  differences->clear();
-  const std::vector<SchemaObject>& engine = EngineSchema();
-  if (engine.empty()) return EngineErr::StoreIo;
-  std::vector<SchemaObject> file;
-  int rc = ReadObjects(db, &file);
-  if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) return EngineErr::Corrupt;
-  if (rc != SQLITE_DONE) return StatusOfResult(db, rc);
+// The differences of the file's objects from a layout's, and the status of the first.
+NotesStatus Compare(const std::vector<SchemaObject>& file, const std::vector<SchemaObject>& engine,
+                    std::vector<std::string>* differences) {
   NotesStatus first = 0;
   auto note = [&](NotesStatus status, const std::string& line) {
     if (first == 0) first = status;
@@ -117,6 +125,30 @@ NotesStatus CheckSchema(sqlite3* db, std::vector<std::string>* differences) {
     if ((!object.Optional || designIndex) && !present(object))
       note(EngineErr::Corrupt, Describe(object) + " is missing");
   return first;
+}
+
+}  // namespace
+
+NotesStatus CheckSchema(sqlite3* db, std::vector<std::string>* differences) {
+  differences->clear();
+  const std::vector<SchemaObject>& engine = EngineSchema();
+  if (engine.empty()) return EngineErr::StoreIo;
+  std::vector<SchemaObject> file;
+  int rc = ReadObjects(db, &file);
+  if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) return EngineErr::Corrupt;
+  if (rc != SQLITE_DONE) return StatusOfResult(db, rc);
+  NotesStatus status = Compare(file, engine, differences);
+  if (status == 0) return 0;
+  // A file of an earlier layout, exactly as it was made, is named as such.
+  for (const Layout& layout : EarlierSchemas()) {
+    std::vector<std::string> earlier;
+    if (layout.Objects.empty() || Compare(file, layout.Objects, &earlier) != 0) continue;
+    *differences = {"schema: the file is of layout " + std::to_string(layout.Version) +
+                    ", made by an earlier version; this engine reads layout " + std::to_string(SchemaVersion) +
+                    " only"};
+    return EngineErr::EarlierLayout;
+  }
+  return status;
 }
 
 NotesStatus CheckSchemaOfFile(const std::string& file, std::vector<std::string>* differences) {

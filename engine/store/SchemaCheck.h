@@ -17,7 +17,9 @@ namespace store {
 // that names the first: EngineErr::ForeignTrigger, ForeignView, ForeignTable
 // or ForeignIndex for an object that is not the engine's or is worded
 // otherwise, EngineErr::Corrupt for an object of the engine's that is
-// missing; 0 when there is none. EngineErr::StoreIo when it cannot be read.
+// missing; 0 when there is none. A file whose schema is exactly that of an
+// earlier layout (store::EarlierLayouts) gets one line naming it and
+// EngineErr::EarlierLayout. EngineErr::StoreIo when it cannot be read.
 NotesStatus CheckSchema(sqlite3* db, std::vector<std::string>* differences);
 
 // CheckSchema of a file, opened read-only for the check alone;

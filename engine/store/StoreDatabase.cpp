@@ -90,9 +90,14 @@ NotesStatus ConfigureConnection(sqlite3* db, bool reading) {
   // of a design of 100,000 notes, so that a search no longer reads the file.
   // Temporary files are files (never memory without a bound). A reading
   // connection leaves the file's settings as they are.
+  // A commit is in the log when COMMIT returns, so it outlives the process
+  // at once (synchronous=NORMAL syncs the log at each checkpoint). The log
+  // is moved into the file every 32 MiB (8,192 pages), not every 4 MiB: a
+  // checkpoint syncs twice and writes each page the commits since the last
+  // one touched, and the pages most commits touch are the same ones.
   const char* setup = reading ? "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;"
                               : "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL; "
-                                "PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;";
+                                "PRAGMA wal_autocheckpoint=8192; PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;";
   int rc = sqlite3_exec(db, setup, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
     NotesStatus status = StatusOfResult(db, rc);
@@ -103,10 +108,12 @@ NotesStatus ConfigureConnection(sqlite3* db, bool reading) {
   return 0;
 }
 
-bool IsForeignSchema(NotesStatus status) {
+// A schema check's refusal: the same whichever way the file is opened.
+bool IsRefusedSchema(NotesStatus status) {
   status = StatusCode(status);
   return status == EngineErr::ForeignTrigger || status == EngineErr::ForeignView ||
-         status == EngineErr::ForeignTable || status == EngineErr::ForeignIndex;
+         status == EngineErr::ForeignTable || status == EngineErr::ForeignIndex ||
+         status == EngineErr::EarlierLayout;
 }
 
 // A connection to an existing file, configured for use. Before anything else
@@ -295,7 +302,7 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
   }
   struct stat log;
   const bool logHoldsPages = stat((file + "-wal").c_str(), &log) == 0 && log.st_size > 0;
-  if (status != 0 && reading && !logHoldsPages && OnReadOnlyFileSystem(file) && !IsForeignSchema(status)) {
+  if (status != 0 && reading && !logHoldsPages && OnReadOnlyFileSystem(file) && !IsRefusedSchema(status)) {
     // Nothing can change a file on a read-only file system, and the index
     // of its log cannot be made there: read it as the immutable file it is
     // (not when its log holds pages, which an immutable read would miss).
@@ -385,13 +392,17 @@ NotesStatus WriteScope::Commit() {
 }
 
 NotesStatus Database::ReadNote(NoteId id, StoredNote* out) {
-  return ReadNoteWith(id, "SELECT name, type, flags, value FROM items WHERE note = ? ORDER BY ord", nullptr, out);
+  return ReadNoteWith(id,
+                      "SELECT name, type, flags, value FROM items "
+                      "WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place",
+                      nullptr, out);
 }
 
 NotesStatus Database::ReadNoteItems(NoteId id, const std::string& name, StoredNote* out) {
   return ReadNoteWith(id,
-                      "SELECT name, type, flags, value FROM items WHERE note = ? AND name = ? COLLATE NOCASE "
-                      "ORDER BY ord",
+                      "SELECT name, type, flags, value FROM items "
+                      "WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 "
+                      "AND name = ? COLLATE NOCASE ORDER BY place",
                       &name, out);
 }
 
@@ -404,9 +415,9 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
   constexpr int64_t InlineBytes = 4096;
   Statement items(Db_,
                   "SELECT name, type, flags, ord, length(value), "
-                  "CASE WHEN (flags & 4) != 0 OR length(value) <= ? THEN value END "
-                  "FROM items WHERE note = ? ORDER BY ord");
-  items.Bind(1, InlineBytes).Bind(2, static_cast<int64_t>(id));
+                  "CASE WHEN (flags & 4) != 0 OR length(value) <= ?2 THEN value END "
+                  "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
+  items.Bind(1, static_cast<int64_t>(id)).Bind(2, InlineBytes);
   size_t spent = 0;
   size_t left = 0;
   int rc;
@@ -424,7 +435,7 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
     if (!items.IsNull(5) || length == 0) {
       item.Value = items.Blob(5);
     } else {
-      Statement value(Db_, "SELECT value FROM items WHERE note = ? AND ord = ?");
+      Statement value(Db_, "SELECT value FROM items WHERE place = ?1 * 2147483648 + ?2");
       value.Bind(1, static_cast<int64_t>(id)).Bind(2, items.Int(3));
       if (value.Step() != SQLITE_ROW) return value.Fault();
       item.Value = value.Blob(0);
@@ -443,9 +454,9 @@ NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, StoredNot
   if (status != 0) return status;
   // length() of a blob, and a value not selected, are had without reading it.
   Statement items(Db_,
-                  "SELECT name, type, flags, ord, length(value), CASE WHEN length(value) <= ? THEN value END "
-                  "FROM items WHERE note = ? ORDER BY ord");
-  items.Bind(1, static_cast<int64_t>(inlineBytes)).Bind(2, static_cast<int64_t>(id));
+                  "SELECT name, type, flags, ord, length(value), CASE WHEN length(value) <= ?2 THEN value END "
+                  "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
+  items.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(inlineBytes));
   int rc;
   while ((rc = items.Step()) == SQLITE_ROW) {
     StoredItem item{items.Text(0), static_cast<uint16_t>(items.Int(1)), static_cast<uint16_t>(items.Int(2)), {}};
@@ -462,7 +473,7 @@ NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, StoredNot
 
 NotesStatus Database::ReadValue(NoteId id, int64_t ord,
                                 const std::function<void(const unsigned char*, size_t)>& piece) {
-  Statement row(Db_, "SELECT rowid FROM items WHERE note = ? AND ord = ?");
+  Statement row(Db_, "SELECT place FROM items WHERE place = ?1 * 2147483648 + ?2");
   row.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
   int rc = row.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
@@ -491,7 +502,7 @@ NotesStatus Database::ReadValue(NoteId id, int64_t ord,
 }
 
 NotesStatus Database::LoadValue(NoteId id, int64_t ord, std::vector<unsigned char>* out) {
-  Statement value(Db_, "SELECT value FROM items WHERE note = ? AND ord = ?");
+  Statement value(Db_, "SELECT value FROM items WHERE place = ?1 * 2147483648 + ?2");
   value.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
   int rc = value.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
@@ -501,7 +512,8 @@ NotesStatus Database::LoadValue(NoteId id, int64_t ord, std::vector<unsigned cha
 }
 
 NotesStatus Database::ItemCount(NoteId id, size_t* out) {
-  Statement count(Db_, "SELECT count(*) FROM items WHERE note = ?");
+  Statement count(Db_,
+                  "SELECT count(*) FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   count.Bind(1, static_cast<int64_t>(id));
   if (count.Step() != SQLITE_ROW) return count.Fault();
   *out = static_cast<size_t>(count.Int(0));
@@ -554,19 +566,14 @@ NotesStatus Database::WriteNoteHeader(StoredNote* note) {
   const NoteId asked = written.Id;
   if (written.Id == 0) {
     // IDs are never handed out twice, not even after the newest note is
-    // deleted: the highest ID given is kept beside the notes.
+    // deleted: the highest ID of a deleted note is kept beside the notes
+    // (DeleteNote), so that a new note touches no record of its own.
     Statement next(Db_,
                    "SELECT max(coalesce((SELECT max(id) FROM notes), 0), "
                    "coalesce((SELECT value FROM meta WHERE key = 'last_note_id'), 0)) + 4");
     if (next.Step() != SQLITE_ROW) return next.Fault();
     NoteId id = static_cast<NoteId>(next.Int(0));
     if (id >= 0xFFFF0000u) return EngineErr::NoteIdsUsedUp;
-    // Updated in place: a replaced row would also rewrite the key's index page.
-    Statement keep(Db_,
-                   "INSERT INTO meta(key, value) VALUES('last_note_id', ?) "
-                   "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    keep.Bind(1, static_cast<int64_t>(id));
-    if (keep.Step() != SQLITE_DONE) return keep.Fault();
     if (IsZeroUnid(written.Unid) &&
         RAND_bytes(reinterpret_cast<unsigned char*>(&written.Unid), sizeof(UniversalId)) != 1)
       return EngineErr::StoreFault;
@@ -642,7 +649,7 @@ NotesStatus Database::SignedNotes(std::vector<NoteId>* out) {
 }
 
 NotesStatus Database::ClearItems(NoteId id) {
-  Statement clear(Db_, "DELETE FROM items WHERE note = ?");
+  Statement clear(Db_, "DELETE FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   clear.Bind(1, static_cast<int64_t>(id));
   if (clear.Step() != SQLITE_DONE) return clear.Fault();
   return ForgetSigned(id);
@@ -652,8 +659,7 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
   bool deferred = false;
   for (const StoredItem& item : *items) deferred = deferred || item.Deferred;
   if (!deferred) {
-    NotesStatus status = ClearItems(id);
-    if (status == 0) status = WriteItems(id, 0, *items);
+    NotesStatus status = RewriteItems(id, *items);
     for (size_t i = 0; status == 0 && i < items->size(); ++i) (*items)[i].Ord = static_cast<int64_t>(i);
     return status;
   }
@@ -666,7 +672,7 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
     if (item.Deferred) kept.push_back(item.Ord);
     if (item.Ord >= next) next = item.Ord + 1;
   }
-  Statement places(Db_, "SELECT ord FROM items WHERE note = ?");
+  Statement places(Db_, "SELECT ord FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   places.Bind(1, static_cast<int64_t>(id));
   std::vector<int64_t> stale;
   size_t found = 0;
@@ -682,7 +688,7 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
   // left in them are gone, and the note cannot be saved whole.
   if (found != kept.size()) return Err::NoteMissing;
   for (int64_t ord : stale) {
-    Statement drop(Db_, "DELETE FROM items WHERE note = ? AND ord = ?");
+    Statement drop(Db_, "DELETE FROM items WHERE place = ?1 * 2147483648 + ?2");
     drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
     if (drop.Step() != SQLITE_DONE) return drop.Fault();
   }
@@ -695,12 +701,70 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
   return ForgetSigned(id);
 }
 
+NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& items) {
+  // A note saved again (after its import, to record it or sign it) keeps
+  // most of its items: rewriting every row moved them all and rebalanced
+  // the pages they lie on, three leaves and more a save. Values up to this
+  // size are compared where they lie; greater ones are written again.
+  constexpr int64_t CompareBytes = 64 << 10;
+  enum class Row : uint8_t { None, Same, Other };
+  std::vector<Row> rows(items.size(), Row::None);
+  std::vector<int64_t> stale;
+  {
+    Statement existing(Db_,
+                       "SELECT ord, name, type, flags, length(value), CASE WHEN length(value) <= ?2 THEN value END "
+                       "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
+    existing.Bind(1, static_cast<int64_t>(id)).Bind(2, CompareBytes);
+    int rc;
+    while ((rc = existing.Step()) == SQLITE_ROW) {
+      const int64_t ord = existing.Int(0);
+      if (ord < 0 || ord >= static_cast<int64_t>(items.size())) {
+        stale.push_back(ord);
+        continue;
+      }
+      const StoredItem& item = items[static_cast<size_t>(ord)];
+      const bool same = existing.Text(1) == item.Name && existing.Int(2) == item.Type &&
+                        existing.Int(3) == item.Flags && existing.Int(4) == static_cast<int64_t>(item.Value.size()) &&
+                        !existing.IsNull(5) && existing.Holds(5, item.Value);
+      rows[static_cast<size_t>(ord)] = same ? Row::Same : Row::Other;
+    }
+    if (rc != SQLITE_DONE) return existing.Fault();
+  }
+  for (int64_t ord : stale) {
+    Statement drop(Db_, "DELETE FROM items WHERE place = ?1 * 2147483648 + ?2");
+    drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
+    if (drop.Step() != SQLITE_DONE) return drop.Fault();
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    const StoredItem& item = items[i];
+    const auto ord = static_cast<int64_t>(i);
+    if (rows[i] == Row::Same) continue;
+    if (rows[i] == Row::Other) {
+      Statement change(Db_,
+                       "UPDATE items SET name = ?3, type = ?4, flags = ?5, value = ?6 "
+                       "WHERE place = ?1 * 2147483648 + ?2");
+      change.Bind(1, static_cast<int64_t>(id))
+          .Bind(2, ord)
+          .Bind(3, item.Name)
+          .Bind(4, static_cast<int64_t>(item.Type))
+          .Bind(5, static_cast<int64_t>(item.Flags))
+          .BindUnchanged(6, item.Value.data(), item.Value.size());
+      if (change.Step() != SQLITE_DONE) return change.Fault();
+      continue;
+    }
+    NotesStatus status = InsertItem(id, ord, item);
+    if (status != 0) return status;
+  }
+  return ForgetSigned(id);
+}
+
 NotesStatus Database::InsertItem(NoteId id, int64_t ord, const StoredItem& item) {
   // A great value is written into its row in pieces: bound whole, it was
   // copied once more into the record SQLite builds.
   constexpr size_t PieceBytes = 1u << 20;
   const bool inPieces = item.Value.size() > PieceBytes;
-  Statement insert(Db_, "INSERT INTO items(note, ord, name, type, flags, value) VALUES(?,?,?,?,?,?)");
+  Statement insert(Db_, "INSERT INTO items(place, note, ord, name, type, flags, value) "
+                        "VALUES(?1 * 2147483648 + ?2, ?1, ?2, ?3, ?4, ?5, ?6)");
   insert.Bind(1, static_cast<int64_t>(id))
       .Bind(2, ord)
       .Bind(3, item.Name)
@@ -762,8 +826,10 @@ NotesStatus Database::MoveItems(NoteId from, NoteId to) {
   NotesStatus status = ClearItems(to);
   if (status == 0) status = ForgetSigned(from);
   if (status != 0) return status;
-  Statement move(Db_, "UPDATE items SET note = ? WHERE note = ?");
-  move.Bind(1, static_cast<int64_t>(to)).Bind(2, static_cast<int64_t>(from));
+  Statement move(Db_,
+                 "UPDATE items SET place = ?2 * 2147483648 + ord, note = ?2 "
+                 "WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
+  move.Bind(1, static_cast<int64_t>(from)).Bind(2, static_cast<int64_t>(to));
   if (move.Step() != SQLITE_DONE) return move.Fault();
   return scope.Commit();
 }
@@ -775,6 +841,12 @@ NotesStatus Database::DeleteNote(NoteId id) {
   del.Bind(1, static_cast<int64_t>(id));
   if (del.Step() != SQLITE_DONE) return del.Fault();
   if (sqlite3_changes(Db_) == 0) return Err::NoteMissing;
+  // The ID stays given (WriteNoteHeader): kept when it is the highest yet.
+  Statement keep(Db_,
+                 "INSERT INTO meta(key, value) VALUES('last_note_id', ?) "
+                 "ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)");
+  keep.Bind(1, static_cast<int64_t>(id));
+  if (keep.Step() != SQLITE_DONE) return keep.Fault();
   NotesStatus status = ForgetSigned(id);
   if (status != 0) return status;
   return scope.Commit();
@@ -983,6 +1055,13 @@ NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
     problems->push_back("foreign key: row " + std::to_string(keys.Int(1)) + " of table " + keys.Text(0) +
                         " refers to a missing row of " + keys.Text(2));
   if (rc != SQLITE_DONE) return keys.Fault();
+  // Items name their note without a foreign key (its check would scan the
+  // items at every deletion of a note): the same line for one that has none.
+  Statement orphans(Db_, "SELECT place FROM items WHERE NOT EXISTS (SELECT 1 FROM notes WHERE id = items.note)");
+  while ((rc = orphans.Step()) == SQLITE_ROW)
+    problems->push_back("foreign key: row " + std::to_string(orphans.Int(0)) +
+                        " of table items refers to a missing row of notes");
+  if (rc != SQLITE_DONE) return orphans.Fault();
   std::vector<unsigned char> schema;
   bool present = false;
   if (NotesStatus read = GetMeta("schema", &schema, &present); read != 0) return read;

@@ -157,6 +157,10 @@ class Database {
   // Writes the note's items, leaving deferred ones in their rows, and sets
   // every item's place.
   NotesStatus WriteItemsKeepingDeferred(NoteId id, std::vector<StoredItem>* items);
+  // Writes a note's items at places 0 on, none of them deferred: rows that
+  // hold the same item already are left alone, others changed in place, the
+  // rest deleted; the signed record goes.
+  NotesStatus RewriteItems(NoteId id, const std::vector<StoredItem>& items);
   NotesStatus ForgetSigned(NoteId id);
   NotesStatus InsertItem(NoteId id, int64_t ord, const StoredItem& item);
   // The header, and the items that the statement (note ID bound first) selects.

@@ -16,7 +16,83 @@ namespace store {
 // items: a note's items in order (ord), value without its type word.
 // special: slot (class bit) -> note; emptied when the note goes.
 // acl: entries in order. meta: the database's records by key.
+// Only the indexes a query uses: every index is a page more that a commit
+// writes. Notes are found by ID and UNID; a search by class tests bits,
+// which no index serves. An item's row is at its place, the note's ID times
+// 2^31 plus its ord: a note's items lie together in the table's own order,
+// found by their key alone (a name is looked for within one note), and the
+// trigger deletes them with their note by that range. ?1 is the note's ID
+// in the statements of engine/store/StoreDatabase.cpp that name a place.
 const char* const BaseSchemaSql = R"(
+CREATE TABLE meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
+CREATE TABLE notes(
+  id INTEGER PRIMARY KEY,
+  unid BLOB NOT NULL UNIQUE,
+  sequence INTEGER NOT NULL,
+  sequence_time INTEGER NOT NULL,
+  class INTEGER NOT NULL,
+  modified INTEGER NOT NULL);
+CREATE TABLE items(
+  place INTEGER PRIMARY KEY,
+  note INTEGER NOT NULL,
+  ord INTEGER NOT NULL CHECK(ord >= 0 AND ord < 2147483648),
+  name TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  flags INTEGER NOT NULL,
+  value BLOB NOT NULL,
+  CHECK(place = note * 2147483648 + ord));
+CREATE TRIGGER items_of_deleted_note AFTER DELETE ON notes
+  BEGIN
+    DELETE FROM items WHERE place BETWEEN OLD.id * 2147483648 AND OLD.id * 2147483648 + 2147483647;
+  END;
+CREATE TABLE special(
+  slot INTEGER PRIMARY KEY,
+  note INTEGER NOT NULL REFERENCES notes(id) ON DELETE CASCADE);
+CREATE TABLE acl(
+  ord INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  level INTEGER NOT NULL,
+  flags INTEGER NOT NULL,
+  privileges BLOB NOT NULL,
+  is_default INTEGER NOT NULL);
+)";
+
+// The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
+// The triggers avoid INSERT OR IGNORE: a writer's own conflict clause (an
+// upsert's) would override it. design_state holds, in its row 0, a random
+// token that every change of the index rows replaces (a rollback brings back
+// an older token, never the one a collection read after the rolled-back
+// change), and a row for each note queued to be indexed again: one table,
+// so that a commit that queues a note and indexes it touches one page.
+const char* const DesignIndexSchemaSql = R"(
+CREATE TABLE design_keys(
+  key TEXT NOT NULL,
+  note INTEGER NOT NULL,
+  class INTEGER NOT NULL,
+  PRIMARY KEY(key, note)) WITHOUT ROWID;
+CREATE INDEX design_keys_by_note ON design_keys(note);
+CREATE TABLE design_state(id INTEGER PRIMARY KEY, token INTEGER);
+CREATE TRIGGER design_queue_insert AFTER INSERT ON notes
+  WHEN (NEW.class & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_state(id) SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_state WHERE id = NEW.id);
+  END;
+CREATE TRIGGER design_queue_update AFTER UPDATE ON notes
+  WHEN ((NEW.class | OLD.class) & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_state(id) SELECT NEW.id WHERE NOT EXISTS (SELECT 1 FROM design_state WHERE id = NEW.id);
+    INSERT INTO design_state(id) SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_state WHERE id = OLD.id);
+  END;
+CREATE TRIGGER design_queue_delete AFTER DELETE ON notes
+  WHEN (OLD.class & 0x7F9E) != 0
+  BEGIN
+    INSERT INTO design_state(id) SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_state WHERE id = OLD.id);
+  END;
+)";
+
+// Layout 1 had an index of notes by class and one of items by name, which
+// no query used, and recorded the last note ID at every new note.
+const char* const Layout1BaseSchemaSql = R"(
 CREATE TABLE meta(key TEXT PRIMARY KEY, value BLOB NOT NULL);
 CREATE TABLE notes(
   id INTEGER PRIMARY KEY,
@@ -47,12 +123,8 @@ CREATE TABLE acl(
   is_default INTEGER NOT NULL);
 )";
 
-// The design classes are 0x7F9E: every class bit but 0x0001, 0x0020, 0x0040.
-// The triggers avoid INSERT OR IGNORE: a writer's own conflict clause (an
-// upsert's) would override it. design_state holds a random token that every
-// change of the index rows replaces; a rollback brings back an older token,
-// never the one a collection read after the rolled-back change.
-const char* const DesignIndexSchemaSql = R"(
+// Layout 1 kept the queue of notes to index and the token in two tables.
+const char* const Layout1DesignIndexSchemaSql = R"(
 CREATE TABLE design_keys(
   key TEXT NOT NULL,
   note INTEGER NOT NULL,
@@ -78,6 +150,8 @@ CREATE TRIGGER design_queue_delete AFTER DELETE ON notes
     INSERT INTO design_queue SELECT OLD.id WHERE NOT EXISTS (SELECT 1 FROM design_queue WHERE note = OLD.id);
   END;
 )";
+
+const EarlierLayout EarlierLayouts[1] = {{1, Layout1BaseSchemaSql, Layout1DesignIndexSchemaSql}};
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ class Statement {
     return b == nullptr ? std::vector<unsigned char>() : std::vector<unsigned char>(b, b + n);
   }
   bool IsNull(int column) { return sqlite3_column_type(Stmt_, column) == SQLITE_NULL; }
+  // Whether a column holds exactly these bytes (compared where SQLite keeps them).
+  bool Holds(int column, const std::vector<unsigned char>& bytes) {
+    const void* b = sqlite3_column_blob(Stmt_, column);
+    const auto n = static_cast<size_t>(sqlite3_column_bytes(Stmt_, column));
+    return n == bytes.size() && (n == 0 || memcmp(b, bytes.data(), n) == 0);
+  }
 
  private:
   sqlite3* Db_;

@@ -224,16 +224,84 @@ TEST_F(NoteTest, AUnidSetBeforeTheFirstSaveIsKeptAndMayNotBeShared) {
 }
 
 TEST_F(NoteTest, ANoteIdIsNeverGivenTwice) {
+  // The newest deleted first, then an older one: the record keeps the highest.
   NoteId first = SaveNew(NoteClass::Form, "First");
+  NoteId newest = SaveNew(NoteClass::Form, "Newest");
+  ASSERT_EQ(Notes->NoteDelete(Db, newest, 1), 0);
   ASSERT_EQ(Notes->NoteDelete(Db, first, 1), 0);
   ASSERT_EQ(Notes->DbClose(Db), 0);
   RestartEngine();
   ASSERT_EQ(Notes->DbOpen("notes.nsf", &Db), 0);
   NoteId second = SaveNew(NoteClass::Form, "Second");
-  EXPECT_GT(second, first);
+  EXPECT_GT(second, newest);
   EXPECT_EQ(second % 4, 0u);
   EXPECT_EQ(Notes->DbClose(Db), 0);
   ExpectNothingOpen();
+}
+
+// A note saved again keeps the rows of its unchanged items and rewrites the
+// others in place: each save reads back exactly the items it was given.
+TEST_F(NoteTest, ASavedAgainNoteReadsBackAsItWasGivenEachTime) {
+  auto item = [](const char* name, const std::string& value, uint16_t flags = 0) {
+    return store::StoredItem{name, 0x0500, flags, std::vector<unsigned char>(value.begin(), value.end())};
+  };
+  const std::string great(80 << 10, 'g');
+  const std::vector<std::vector<store::StoredItem>> saves = {
+      {item("A", "one"), item("B", "two"), item("C", "three"), item("D", great)},
+      {item("A", "one"), item("B", "TWO"), item("C", "three, longer now"), item("D", great)},
+      {item("A", "one"), item("b", "TWO"), item("C", "three, longer now", 4), item("D", great + "!")},
+      {item("A", "one"), item("C", "three, longer now")},
+      {item("A", "one"), item("C", "three, longer now"), item("E", ""), item("F", great)},
+      {},
+  };
+  store::Database& db = *Notes->DbStore(Db);
+  store::StoredNote note;
+  note.Class = NoteClass::Form;
+  for (size_t i = 0; i < saves.size(); ++i) {
+    SCOPED_TRACE(i);
+    note.Items = saves[i];
+    ASSERT_EQ(db.WriteNote(&note), 0);
+    store::StoredNote read;
+    ASSERT_EQ(db.ReadNote(note.Id, &read), 0);
+    ASSERT_EQ(read.Items.size(), saves[i].size());
+    for (size_t k = 0; k < read.Items.size(); ++k) {
+      EXPECT_EQ(read.Items[k].Name, saves[i][k].Name) << k;
+      EXPECT_EQ(read.Items[k].Flags, saves[i][k].Flags) << k;
+      EXPECT_TRUE(read.Items[k].Value == saves[i][k].Value) << k;
+    }
+  }
+}
+
+// Items given to another note replace its own and keep their order; the
+// note that gave them has none, and deleting it leaves them where they went.
+TEST_F(NoteTest, ItemsMovedToAnotherNoteStayThereWhenTheGiverGoes) {
+  auto note = [](std::vector<std::string> values) {
+    store::StoredNote made;
+    made.Class = NoteClass::Form;
+    for (size_t i = 0; i < values.size(); ++i)
+      made.Items.push_back({"I" + std::to_string(i), 0x0500, 0, {values[i].begin(), values[i].end()}});
+    return made;
+  };
+  store::Database& db = *Notes->DbStore(Db);
+  store::StoredNote giver = note({"a", std::string(2 << 20, 'b'), "c"});
+  store::StoredNote taker = note({"x", "y", "z", "w"});
+  ASSERT_EQ(db.WriteNote(&giver), 0);
+  ASSERT_EQ(db.WriteNote(&taker), 0);
+  ASSERT_EQ(db.MoveItems(giver.Id, taker.Id), 0);
+  ASSERT_EQ(db.DeleteNote(giver.Id), 0);
+  size_t count = 0;
+  ASSERT_EQ(db.ItemCount(giver.Id, &count), 0);
+  EXPECT_EQ(count, 0u);
+  store::StoredNote read;
+  ASSERT_EQ(db.ReadNote(taker.Id, &read), 0);
+  ASSERT_EQ(read.Items.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(read.Items[i].Value == giver.Items[i].Value) << i;
+  std::vector<unsigned char> great;
+  ASSERT_EQ(db.LoadValue(taker.Id, 1, &great), 0);
+  EXPECT_EQ(great.size(), size_t(2) << 20);
+  std::vector<std::string> problems;
+  ASSERT_EQ(db.IntegrityCheck(&problems), 0);
+  EXPECT_TRUE(problems.empty());
 }
 
 TEST_F(NoteTest, ChangesOfAnUnsavedNoteAreLostOnClose) {

@@ -91,13 +91,10 @@ TEST_F(StoreFailureTest, AFailedCommitLeavesNothingToRollBack) {
   const size_t before = NoteCount(db);
   ASSERT_EQ(Notes->TransactionBegin(db), 0);
   SaveGreatNote(db, 100, 1);
-  // An item of a note that does not exist, checked only at the commit.
+  // A special note slot naming a note that does not exist, checked only at the commit.
   sqlite3* raw = Notes->DbStore(db)->Handle();
   ASSERT_EQ(sqlite3_exec(raw, "PRAGMA defer_foreign_keys=ON", nullptr, nullptr, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw,
-                         "INSERT INTO items(note, ord, name, type, flags, value) "
-                         "VALUES(999999, 0, 'X', 1, 0, x'00')",
-                         nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(raw, "INSERT INTO special(slot, note) VALUES(16384, 999999)", nullptr, nullptr, nullptr),
             SQLITE_OK);
   EXPECT_EQ(StatusCode(Notes->TransactionCommit(db)), EngineErr::Refused);
   EXPECT_EQ(Notes->OpenTransactionCount(), 0u);
