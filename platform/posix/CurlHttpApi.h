@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/HttpApi.h"
+#include "platform/posix/CurlUrl.h"
 #include "platform/posix/HttpTimeouts.h"
 
 class CurlTransfer;
@@ -66,6 +67,7 @@ class CurlHttpApi : public HttpApi {
   SystemApi& System_;
   HttpTimeouts Timeouts_;
   std::string TrustedCertificates_;
+  UrlCracker Cracker_;
   std::unordered_map<HttpHandle, std::unique_ptr<HttpObject>> Handles_;
   HttpHandle NextHandle_ = 1;
   std::unique_ptr<FetchAheadWindow> Window_;
