@@ -152,10 +152,10 @@ def great_rows(rounds):
         peaks[mib] = ours.peak
         FOUND["great-%d" % mib] = ours.median
         if mib == 256:
-            row("one element of 256 MiB", ours, theirs, "curl | xmllint --stream", "time <= 1.0x, peak <= 64 MiB",
+            row("one element of 256 MiB", ours, theirs, "curl \\| xmllint --stream", "time <= 1.0x, peak <= 64 MiB",
                 ours.median <= theirs.median and ours.peak <= 64)
         else:
-            row("one element of 1 GiB", ours, theirs, "curl | xmllint --stream", "peak within 10% of 256 MiB's",
+            row("one element of 1 GiB", ours, theirs, "curl \\| xmllint --stream", "peak within 10% of 256 MiB's",
                 ours.peak <= peaks[256] * 1.1)
 
 
@@ -258,7 +258,8 @@ def unchanged_rows(rounds):
     requests = requests_of(command, env)
     shutil.rmtree(path, ignore_errors=True)
     row("-U of an unchanged design of 1,024 elements (%d request)" % requests, ours, theirs,
-        "the full -U without digests", "time <= 0.05x, 1 request", ours.median <= 0.05 * theirs.median and requests == 1)
+        "the full -U without digests", "time <= 0.05x, 1 request",
+        ours.median <= 0.05 * theirs.median and requests == 1)
 
 
 def search_rows(rounds):
