@@ -9,9 +9,14 @@ BASEURL is where DIR will be served ("http://127.0.0.1:PORT"). It writes:
                       items of 64 KiB, base64 raw data and text in turn
   big/manifest-256.xml, big/manifest-1024.xml  a manifest of that one element
   manifest/manifest-65536.xml                  256 sets of 256 elements
-  many/NNNNN.dxl                               16,384 forms of about 2 KiB
-  many/manifest-1024.xml, many/manifest-16384.xml  the first 1,024 or all
-  many/curl-1024.txt, many/curl-16384.txt      the same URLs as a curl -K list
+  many/NNNNN.dxl                               65,536 forms of about 2 KiB
+  many/manifest-N.xml                          the first N of them (1, 1,024,
+                      16,384, 65,536), in sets of 256
+  many/curl-N.txt                              the same URLs as a curl -K list
+
+BENCH_ONLY (the groups of run_bench.py) leaves out what none of its groups
+reads: the great elements but for great and limits, the forms past 16,384
+but for small.
 """
 
 import base64
@@ -61,6 +66,12 @@ def manifest(path, name, sets, digests=None):
         out.write("</DESIGNMANIFEST>\n")
 
 
+def sets_of(urls):
+    """The forms of urls in sets of SET_SIZE, the last one shorter when they do not fill it."""
+    return [("Set %03d" % s, [("Form %05d" % i, urls[i]) for i in range(start, min(len(urls), start + SET_SIZE))])
+            for s, start in enumerate(range(0, len(urls), SET_SIZE))]
+
+
 def small_form(name):
     fields = "".join("<text>Field%02d</text>" % i for i in range(12))
     pars = "".join('<par>Label %02d: <field name="Field%02d" type="text" kind="editable"/></par>\n' % (i, i)
@@ -82,8 +93,9 @@ def main():
     for sub in ("big", "manifest", "many"):
         os.makedirs(os.path.join(root, sub), exist_ok=True)
 
-    # BENCH_ONLY=latency: only the small forms that the latency rows read.
-    great = os.environ.get("BENCH_ONLY", "") != "latency"
+    only = [name for name in os.environ.get("BENCH_ONLY", "").split(",") if name]
+    great = not only or "great" in only or "limits" in only
+    forms = 65536 if not only or "small" in only else 16384
     for mib in (256, 1024) if great else ():
         dxl = os.path.join(root, "big", "element-%d.dxl" % mib)
         if not os.path.exists(dxl) or os.path.getsize(dxl) < mib << 20:
@@ -97,20 +109,18 @@ def main():
         for s in range(256)])
 
     digests = {}
-    for i in range(16384):
+    for i in range(forms):
         form = small_form("Form %05d" % i)
         with open(os.path.join(root, "many", "%05d.dxl" % i), "w", encoding="ascii") as out:
             out.write(form)
         digests["%s/many/%05d.dxl" % (base, i)] = hashlib.sha256(form.encode("ascii")).hexdigest()
-    for count in (1024, 16384):
+    for count in (1, 1024, 16384, 65536):
+        if count > forms:
+            continue
         urls = ["%s/many/%05d.dxl" % (base, i) for i in range(count)]
-        manifest(os.path.join(root, "many", "manifest-%d.xml" % count), "Many", [
-            ("Set %03d" % s, [("Form %05d" % i, urls[i]) for i in range(s * SET_SIZE, (s + 1) * SET_SIZE)])
-            for s in range(count // SET_SIZE)])
+        manifest(os.path.join(root, "many", "manifest-%d.xml" % count), "Many", sets_of(urls))
         if count == 1024:
-            manifest(os.path.join(root, "many", "manifest-1024-pinned.xml"), "Many", [
-                ("Set %03d" % s, [("Form %05d" % i, urls[i]) for i in range(s * SET_SIZE, (s + 1) * SET_SIZE)])
-                for s in range(count // SET_SIZE)], digests)
+            manifest(os.path.join(root, "many", "manifest-1024-pinned.xml"), "Many", sets_of(urls), digests)
         with open(os.path.join(root, "many", "curl-%d.txt" % count), "w", encoding="ascii") as out:
             for url in urls:
                 out.write('url = "%s"\n' % url)

@@ -22,7 +22,7 @@ struct CurlHttpApi::HttpObject {
   bool NoProxy = false;
   std::string Host;
   uint16_t Port = 0;
-  std::shared_ptr<const CurlConnectionPool> Pool;
+  std::shared_ptr<CurlConnectionPool> Pool;
   std::unique_ptr<CurlTransfer> Transfer;
   RequestShape Shape;
   // The response downloaded ahead that answers this request, when there is one.
@@ -74,12 +74,12 @@ HttpHandle CurlHttpApi::Open(const char* userAgent, uint32_t accessType) {
   client->Kind = ClientKind;
   client->UserAgent = userAgent != nullptr ? userAgent : "";
   client->NoProxy = accessType == HttpAccess::NoProxy;
-  client->Pool = std::make_shared<const CurlConnectionPool>();
+  client->Pool = std::make_shared<CurlConnectionPool>();
   return AddHandle(std::move(client));
 }
 
 bool CurlHttpApi::CrackUrl(const char* url, UrlPart part, char* out, size_t size) {
-  uint32_t error = CrackUrlPart(url, part, out, size);
+  uint32_t error = Cracker_.Part(url, part, out, size);
   return error == 0 || Fail(error);
 }
 

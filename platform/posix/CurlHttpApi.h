@@ -2,7 +2,9 @@
 // object; a connection only records its host and port, so a refused
 // connection, an unknown host or a rejected certificate fails SendRequest.
 // Bodies are staged in a bounded buffer (see CurlTransfer), never whole.
-// The requests of one client share its connections (CurlConnectionPool).
+// The requests of one client share its connections and take the libcurl
+// handles of its ended requests again (CurlConnectionPool). CrackUrl parses
+// a URL once for the parts asked of it in turn.
 // Access type NoProxy ignores every proxy setting; DefaultProxy uses the
 // system's: the http_proxy, https_proxy and no_proxy environment.
 // Time-outs: HttpTimeouts (60 s connect, 30 s send, 30 s receive, or the
@@ -17,6 +19,7 @@
 #include <unordered_map>
 
 #include "platform/HttpApi.h"
+#include "platform/posix/CurlUrl.h"
 #include "platform/posix/HttpTimeouts.h"
 
 class CurlTransfer;
@@ -66,6 +69,7 @@ class CurlHttpApi : public HttpApi {
   SystemApi& System_;
   HttpTimeouts Timeouts_;
   std::string TrustedCertificates_;
+  UrlCracker Cracker_;
   std::unordered_map<HttpHandle, std::unique_ptr<HttpObject>> Handles_;
   HttpHandle NextHandle_ = 1;
   std::unique_ptr<FetchAheadWindow> Window_;

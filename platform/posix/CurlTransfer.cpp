@@ -46,10 +46,10 @@ void ConfigureRequest(CURL* easy, const TransferSettings& settings) {
 
 CurlTransfer::CurlTransfer(const TransferSettings& settings)
     : Pool_(settings.Pool), Timeouts_(settings.Timeouts), Secure_(settings.Url.compare(0, 8, "https://") == 0) {
-  Multi_ = curl_multi_init();
-  Easy_ = curl_easy_init();
+  CurlHandles handles = Pool_->Take();
+  Multi_ = handles.Multi;
+  Easy_ = handles.Easy;
   if (Easy_ == nullptr) return;
-  if (Pool_ != nullptr) Pool_->Join(Easy_);
   ConfigureRequest(Easy_, settings);
   curl_easy_setopt(Easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
   curl_easy_setopt(Easy_, CURLOPT_WRITEDATA, this);
@@ -59,8 +59,13 @@ CurlTransfer::CurlTransfer(const TransferSettings& settings)
 
 CurlTransfer::~CurlTransfer() {
   if (Added_) curl_multi_remove_handle(Multi_, Easy_);
-  if (Easy_ != nullptr) curl_easy_cleanup(Easy_);
-  if (Multi_ != nullptr) curl_multi_cleanup(Multi_);
+  // A transfer left under way (paused, or cut short by its reader) keeps
+  // state of its own in the handle; only an ended one is taken again.
+  if (Added_ && !Done_) {
+    CleanUp(CurlHandles{Multi_, Easy_});
+  } else {
+    Pool_->GiveBack(CurlHandles{Multi_, Easy_});
+  }
   curl_slist_free_all(Headers_);
 }
 

@@ -1,4 +1,5 @@
-// One GET request on libcurl's multi interface, driven by the calling thread.
+// One GET request on libcurl's multi interface, driven by the calling thread,
+// on handles taken from the client's pool and given back when it ends.
 // The body is staged in a bounded buffer: when more arrives than the stage
 // holds, the transfer is paused until the caller has taken some, so memory
 // stays bounded whatever the body's size. Every wait is bounded by the
@@ -22,7 +23,7 @@ struct TransferSettings {
   bool NoProxy = false;  // ignore every proxy setting; otherwise http_proxy, https_proxy, no_proxy apply
   HttpTimeouts Timeouts;
   std::string TrustedCertificates;  // a PEM file trusted besides the system's CA store, or ""
-  std::shared_ptr<const CurlConnectionPool> Pool;  // the client's, or none
+  std::shared_ptr<CurlConnectionPool> Pool;  // the client's; none in the shape of a download ahead
 };
 
 // Sets what makes the request the one it is on a handle: the URL, the agent,
@@ -35,6 +36,7 @@ class CurlTransfer {
   // Bytes staged before the transfer is paused.
   static constexpr size_t StageLimit = 64 * 1024;
 
+  // settings.Pool is the client's: the transfer takes its handles there.
   explicit CurlTransfer(const TransferSettings& settings);
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
@@ -67,7 +69,7 @@ class CurlTransfer {
   uint32_t FinishedError() const;
 
   // Declared first so that it outlives the handles that use it.
-  std::shared_ptr<const CurlConnectionPool> Pool_;
+  std::shared_ptr<CurlConnectionPool> Pool_;
   CURLM* Multi_ = nullptr;
   CURL* Easy_ = nullptr;
   curl_slist* Headers_ = nullptr;

@@ -38,19 +38,8 @@ bool IsUnsafe(unsigned char c, bool escapePercent) {
   return strchr("\"<>\\^`{|}", c) != nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // Every part of a URL from one parse; 0 or the HttpError that CrackUrlPart
 // gives for any part.
-struct CrackedUrl {
-  std::string Scheme;
-  std::string Host;  // empty when the URL names none
-  std::string Port;  // empty when the URL names none
-  std::string Path;  // with its query; "/" when empty
-};
-
 uint32_t CrackUrl(const char* url, CrackedUrl* out) {
   std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
   if (!parsed) return HttpError::OutOfMemory;
@@ -82,13 +71,7 @@ uint32_t CrackUrl(const char* url, CrackedUrl* out) {
   return 0;
 }
 
-}  // namespace
-
-uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
-  if (url == nullptr || out == nullptr || size == 0) return HttpError::InvalidParameter;
-  CrackedUrl cracked;
-  uint32_t error = CrackUrl(url, &cracked);
-  if (error != 0) return error;
+uint32_t CopyPart(const CrackedUrl& cracked, UrlPart part, char* out, size_t size) {
   switch (part) {
     case UrlPart::Scheme:
       return CopyOut(cracked.Scheme, out, size);
@@ -101,6 +84,28 @@ uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
       return CopyOut(cracked.Path, out, size);
   }
   return HttpError::InvalidParameter;
+}
+
+}  // namespace
+
+uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size) {
+  if (url == nullptr || out == nullptr || size == 0) return HttpError::InvalidParameter;
+  CrackedUrl cracked;
+  uint32_t error = CrackUrl(url, &cracked);
+  return error != 0 ? error : CopyPart(cracked, part, out, size);
+}
+
+uint32_t UrlCracker::Part(const char* url, UrlPart part, char* out, size_t size) {
+  if (url == nullptr || out == nullptr || size == 0) return HttpError::InvalidParameter;
+  if (!Valid_ || Url_ != url) {
+    Valid_ = false;
+    Url_ = url;
+    Cracked_ = CrackedUrl();
+    Error_ = CrackUrl(url, &Cracked_);
+    // A parse that found no memory is tried again on the next call.
+    Valid_ = Error_ != HttpError::OutOfMemory;
+  }
+  return Error_ != 0 ? Error_ : CopyPart(Cracked_, part, out, size);
 }
 
 std::string EscapeObjectName(const char* path, bool escapePercent) {

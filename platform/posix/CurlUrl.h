@@ -13,6 +13,27 @@
 // is too small).
 uint32_t CrackUrlPart(const char* url, UrlPart part, char* out, size_t size);
 
+// The parts of a URL, as one parse gives them.
+struct CrackedUrl {
+  std::string Scheme;
+  std::string Host;  // empty when the URL names none
+  std::string Port;  // empty when the URL names none
+  std::string Path;  // with its query; "/" when empty
+};
+
+// CrackUrlPart that keeps the last URL's parse: a caller that asks for the
+// parts of one URL in turn has it parsed once.
+class UrlCracker {
+ public:
+  uint32_t Part(const char* url, UrlPart part, char* out, size_t size);
+
+ private:
+  bool Valid_ = false;
+  std::string Url_;
+  uint32_t Error_ = 0;
+  CrackedUrl Cracked_;
+};
+
 // The object name as it goes on the request line: blanks, control bytes,
 // bytes above 0x7E and " < > \ ^ ` { | } become %XX; so does "%" when
 // escapePercent is set.

@@ -101,6 +101,8 @@ void FetchAheadWindow::End() {
     Thread_.join();
   }
   std::lock_guard<std::mutex> lock(Mutex_);
+  for (CURL* easy : Idle_) curl_easy_cleanup(easy);
+  Idle_.clear();
   if (Multi_ != nullptr) curl_multi_cleanup(Multi_);
   Multi_ = nullptr;
   Entries_.clear();
@@ -205,7 +207,7 @@ void FetchAheadWindow::StartDownloads() {
     download->Generation = Generation_;
     download->Settings = Shape_->Settings;
     download->Settings.Url = Urls_[i];
-    download->Easy = curl_easy_init();
+    download->Easy = TakeEasy();
     bool made = download->Easy != nullptr;
     for (size_t h = 0; made && h < Shape_->Headers.size(); ++h) {
       curl_slist* list = curl_slist_append(download->Headers, Shape_->Headers[h].c_str());
@@ -242,8 +244,29 @@ void FetchAheadWindow::StartDownloads() {
   }
 }
 
+CURL* FetchAheadWindow::TakeEasy() {
+  if (Idle_.empty()) return curl_easy_init();
+  CURL* easy = Idle_.back();
+  Idle_.pop_back();
+  return easy;
+}
+
+void FetchAheadWindow::GiveBackEasy(Download* download) {
+  // A transfer stopped under way keeps state of its own in the handle; only
+  // an ended one is taken again, reset so that nothing of it reaches the next.
+  if (!download->Done) return;
+  try {
+    Idle_.push_back(download->Easy);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  curl_easy_reset(download->Easy);
+  download->Easy = nullptr;
+}
+
 void FetchAheadWindow::Settle(Download* download, bool completed) {
   curl_multi_remove_handle(Multi_, download->Easy);
+  GiveBackEasy(download);
   bool current = download->Generation == Generation_ && Entries_[download->Index].Is == State::Running;
   if (current) ++Finished_;
   if (current && completed) {

@@ -111,6 +111,10 @@ class FetchAheadWindow {
   // With Mutex_ held.
   void StartDownloads();
   void Settle(Download* download, bool completed);
+  // An easy handle a download ended with, or a new one (nullptr when none could be made).
+  CURL* TakeEasy();
+  // Keeps the easy handle of a download just taken out of Multi_ for the next, when it ended.
+  void GiveBackEasy(Download* download);
   void Drop(size_t index);
   void RestartAll();
   size_t Busy() const;
@@ -130,8 +134,9 @@ class FetchAheadWindow {
   size_t Finished_ = 0;
   bool Stop_ = false;
   // Made and ended with the thread; between them only the thread drives it
-  // and touches Active_ (the main thread only wakes it).
+  // and touches Active_ and Idle_ (the main thread only wakes it).
   CURLM* Multi_ = nullptr;
   std::vector<std::unique_ptr<Download>> Active_;
+  std::vector<CURL*> Idle_;
   std::thread Thread_;
 };

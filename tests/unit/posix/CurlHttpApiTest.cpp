@@ -43,10 +43,11 @@ class CurlHttpApiTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(0u, Http.OpenHandleCount()); }
 
-  // A GET of http://host:port/path read to its end with a buffer of bufferSize,
-  // on a client of its own or on the one given.
+  // A GET of http://host:port/path with the header lines given, read to its
+  // end with a buffer of bufferSize, on a client of its own or on the one given.
   Fetched Get(const char* host, uint16_t port, const char* path, uint32_t bufferSize = 4096,
-              uint32_t access = HttpAccess::NoProxy, HttpHandle sharedClient = 0) {
+              uint32_t access = HttpAccess::NoProxy, HttpHandle sharedClient = 0,
+              const char* headers = "Keep-Alive: close") {
     Fetched result;
     HttpHandle client = sharedClient != 0 ? sharedClient : Http.Open(UserAgent, access);
     HttpHandle connection = Http.Connect(client, host, port);
@@ -55,7 +56,7 @@ class CurlHttpApiTest : public ::testing::Test {
       result.FailedAt = step;
       result.Error = TestSystem.LastError();
     };
-    if (!Http.AddRequestHeaders(request, "Keep-Alive: close", HttpAddHeader)) {
+    if (!Http.AddRequestHeaders(request, headers, HttpAddHeader)) {
       fail("header");
     } else if (!Http.SendRequest(request)) {
       fail("send");
@@ -165,6 +166,39 @@ TEST_F(CurlHttpApiTest, TheRequestsOfOneClientShareItsConnection) {
   EXPECT_NE(first.Body, second.Body);
   EXPECT_EQ(second.Body, third.Body);
   EXPECT_NE(third.Body, other.Body);
+}
+
+// A request takes the handles the last one of its client gave back: whatever
+// that one set or left (its headers, a body stopped halfway with its
+// transfer paused, a time-out) is gone when the next is made.
+TEST_F(CurlHttpApiTest, ARequestOnHandlesTakenAgainIsMadeAsOnNewOnes) {
+  HttpHandle client = Http.Open(UserAgent, HttpAccess::NoProxy);
+  const uint16_t port = Server.Port();
+  Fetched marked = Get("127.0.0.1", port, "/echo?first", 4096, HttpAccess::NoProxy, client,
+                       "Keep-Alive: close\r\nX-First: 1\r\nRange: bytes=0-1");
+  ASSERT_EQ("", marked.FailedAt);
+  ASSERT_NE(std::string::npos, marked.Body.find("X-First: 1\r\n")) << marked.Body;
+
+  HttpHandle connection = Http.Connect(client, "127.0.0.1", port);
+  HttpHandle stopped = Http.OpenRequest(connection, "GET", "/bytes/1000000", HttpFlagEscapePercent);
+  char piece[100];
+  uint32_t read = 0;
+  ASSERT_TRUE(Http.SendRequest(stopped) && Http.ReceiveResponse(stopped));
+  ASSERT_TRUE(Http.ReadData(stopped, piece, sizeof piece, &read));
+  Http.CloseHandle(stopped);
+  Http.CloseHandle(connection);
+  EXPECT_EQ("receive", Get("127.0.0.1", port, "/stall", 4096, HttpAccess::NoProxy, client).FailedAt);
+
+  Fetched plain = Get("127.0.0.1", port, "/echo?second", 4096, HttpAccess::NoProxy, client);
+  Fetched whole = Get("127.0.0.1", port, "/bytes/300000", 4096, HttpAccess::NoProxy, client);
+  Http.CloseHandle(client);
+  Fetched fresh = GetLocal("/echo?second");
+  ASSERT_EQ("", plain.FailedAt);
+  EXPECT_EQ(fresh.Body, plain.Body);
+  EXPECT_EQ(std::string::npos, plain.Body.find("X-First")) << plain.Body;
+  EXPECT_EQ(std::string::npos, plain.Body.find("Range")) << plain.Body;
+  EXPECT_EQ("", whole.FailedAt);
+  EXPECT_EQ(Pattern(0, 300000), whole.Body);
 }
 
 TEST_F(CurlHttpApiTest, StatusCodesAreReportedAndRedirectsAreNotFollowed) {

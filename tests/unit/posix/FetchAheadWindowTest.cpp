@@ -158,6 +158,29 @@ TEST_F(FetchAheadWindowTest, ARequestMadeOtherwiseIsNotAnsweredAhead) {
   EXPECT_NE(Get("/peer?c", "Keep-Alive: open").Body, loaderPort);
 }
 
+// The downloads of a new shape take the handles the last shape's ended
+// with: none keeps the proxy choice or a header of the last.
+TEST_F(FetchAheadWindowTest, ADownloadOfANewShapeKeepsNothingOfTheLast) {
+  Get("/bytes/1", "Keep-Alive: close\r\nX-First: 1");
+  ASSERT_TRUE(Expect({"/echo?1", "/echo?2", "/echo?3", "/echo?4"}, FetchAheadLimits{2}));
+  ASSERT_TRUE(WaitFor([](const FetchAheadWindow& w) { return w.Downloads() == 0 && w.Finished() == 2; }));
+  Got direct = Get("/echo?1", "Keep-Alive: close\r\nX-First: 1");
+  EXPECT_NE(direct.Body.find("GET /echo?1 HTTP/1.1\r\n"), std::string::npos) << direct.Body;
+  EXPECT_NE(direct.Body.find("X-First: 1\r\n"), std::string::npos) << direct.Body;
+
+  setenv("http_proxy", Server.Url("").c_str(), 1);
+  HttpHandle proxied = Http.Open(UserAgent, HttpAccess::DefaultProxy);
+  Got live = GetWith(Http, proxied, Server.Port(), "/echo?2", HttpFlagEscapePercent);
+  ASSERT_TRUE(WaitFor([](const FetchAheadWindow& w) { return w.Downloads() == 0 && w.HeldBytes() > 0; }));
+  Got ahead = GetWith(Http, proxied, Server.Port(), "/echo?3", HttpFlagEscapePercent);
+  unsetenv("http_proxy");
+  Http.CloseHandle(proxied);
+  const std::string throughProxy = "GET " + Server.Url("/echo?3") + " HTTP/1.1\r\n";
+  EXPECT_NE(live.Body.find("GET " + Server.Url("/echo?2")), std::string::npos) << live.Body;
+  EXPECT_NE(ahead.Body.find(throughProxy), std::string::npos) << ahead.Body;
+  EXPECT_EQ(ahead.Body.find("X-First"), std::string::npos) << ahead.Body;
+}
+
 TEST_F(FetchAheadWindowTest, SkippedURLsAreDroppedAndTheWindowMovesOn) {
   Get("/bytes/1");
   ASSERT_TRUE(Expect({"/bytes/10", "/bytes/20", "/bytes/30", "/bytes/40"}, FetchAheadLimits{2}));
