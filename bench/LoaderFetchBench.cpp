@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LineSink.h"
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/PosixSystemApi.h"
 #include "resource/KVResource.h"
@@ -51,21 +52,25 @@ int main(int argc, char** argv) {
   FakeNotesApi notes;
   PosixSystemApi system;
   CurlHttpApi http(system);
+  DroppedLines lines;
   char program[] = "bench_loader_fetch";
   char* arguments[] = {program, nullptr};
-  auto environment = std::make_unique<ExecEnvironment>(1, arguments, &settings, Platform{&notes, &http, &system});
+  auto environment = std::make_unique<ExecEnvironment>(1, arguments, &settings, Platform{&notes, &http, &system, &lines});
   std::vector<unsigned char> buffer(64 * 1024);
   int failed = 0;
   {
     KVResourceLoader loader(environment.get());
     for (const std::string& url : urls) {
-      KVResource* resource = loader.LoadOnDemand(url.c_str());
+      PreparedResource resource = loader.LoadOnDemand(url.c_str());
+      if (resource == nullptr) {
+        failed = 1;
+        continue;
+      }
       uint64_t read = 0;
-      while (uint32_t count = OnDemandRead(buffer.data(), static_cast<uint32_t>(buffer.size()), resource)) {
+      while (uint32_t count = OnDemandRead(buffer.data(), static_cast<uint32_t>(buffer.size()), resource.get())) {
         read += count;
       }
       if (read == 0 || resource->ReadFailed) failed = 1;
-      loader.Dispose(resource);
     }
   }
   return failed;

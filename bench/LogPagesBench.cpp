@@ -16,6 +16,7 @@
 #include "platform/posix/CurlHttpApi.h"
 #include "platform/posix/NoThrowPlatform.h"
 #include "platform/posix/PosixSystemApi.h"
+#include "platform/posix/StandardOutputLines.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
     Engine engine;
     PosixSystemApi system;
     CurlHttpApi http(system);
-    NoThrowPlatform guarded(Platform{&engine, &http, &system});
+    StandardOutputLines lines;
+    NoThrowPlatform guarded(Platform{&engine, &http, &system, &lines});
     code = RunProgram(argc, argv, guarded.Interfaces());
   }
   std::fprintf(stderr, "log pages: %ld\n", LogPages);
