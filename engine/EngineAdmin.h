@@ -74,6 +74,21 @@ NotesStatus DesignIndexDropped(Engine& engine, DbHandle db, bool* dropped);
 NotesStatus CreateDesignIndex(Engine& engine, DbHandle db);
 NotesStatus DropDesignIndex(Engine& engine, DbHandle db);
 
+// ---- the layout of a database file ----
+// What UpgradeLayout found: the layout the file was of, and the one it is of now.
+struct LayoutUpgrade {
+  int64_t From = 0;
+  int64_t To = 0;
+};
+// Converts the file of a database path of an earlier layout (one the open
+// refuses with EngineErr::EarlierLayout) into the present layout in place,
+// every record kept, in one transaction under its run lock; a file of the
+// present layout is left as it is (From == To). A file of neither is refused
+// as the open refuses it, its schema's differences in *differences; on any
+// failure the file is as it was (engine/store/LayoutUpgrade.h).
+NotesStatus UpgradeLayout(Engine& engine, const std::string& path, LayoutUpgrade* out,
+                          std::vector<std::string>* differences);
+
 // ---- signatures ----
 // The notes recorded as saved with their signature, so that one gone shows.
 NotesStatus SignedNotes(Engine& engine, DbHandle db, std::vector<NoteId>* out);
