@@ -12,6 +12,7 @@
 //   then `tesseldb admin fixup fieldservice.nsf --needs on --in-progress 2`.
 //   FixtureSigner is the public key that init recorded.
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -23,9 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineErrors.h"
 #include "engine/sign/UserKey.h"
 #include "engine/store/SchemaCheck.h"
 #include "engine/store/StoreDatabase.h"
+#include "engine/store/StoreSchema.h"
 #include "tests/support/DesignSnapshot.h"
 #include "tests/support/EngineTestBed.h"
 
@@ -379,6 +382,59 @@ INSTANTIATE_TEST_SUITE_P(
                      "old.nsf: not upgraded, 11 problems"},
                     false}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.Name); });
+
+// A file of layout 1 as the earlier version laid it out, great enough (4,000
+// notes of 8 items, every note queued by the design index's trigger) that
+// converting it takes long enough to be killed at many moments.
+bool MakeGreatLayout1File(const std::string& file) {
+  const store::EarlierLayout& layout = store::EarlierLayouts[0];
+  sqlite3* db = nullptr;
+  bool made = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+  for (const char* sql :
+       {"PRAGMA journal_mode=WAL", layout.BaseSchemaSql, layout.DesignIndexSchemaSql,
+        "INSERT INTO meta VALUES('schema', X'0100000000000000'), ('replica', X'0102030405060708'), "
+        "('info', zeroblob(128)), ('version', zeroblob(40)), ('build', X'90010000'), ('last_note_id', 16004)",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+        "INSERT INTO notes SELECT i * 4, randomblob(16), 1, i, 4, i FROM n",
+        "WITH RECURSIVE k(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM k WHERE j < 7) "
+        "INSERT INTO items SELECT id, j, 'Item' || j, 1280, 4, randomblob(200) FROM notes, k",
+        "INSERT INTO design_state VALUES(1, 7)",
+        "INSERT INTO design_keys SELECT 'form ' || id, id, 4 FROM notes"})
+    made = made && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return made;
+}
+
+// Killed at any moment, an upgrade leaves the file of layout 1 with every
+// record as it was, or of layout 2 with every record kept; the next upgrade
+// then ends the work.
+TEST_F(UpgradeCommandTest, KilledAtAnyMomentLeavesOneLayoutOrTheOther) {
+  const std::string file = DataDir + "/great.nsf";
+  ASSERT_TRUE(MakeGreatLayout1File(file));
+  const Lines before = Records(file, true);
+  ASSERT_EQ(before.size(), 4000u * 11 + 6);
+  for (useconds_t delayMs : {0, 5, 10, 20, 30, 45, 60, 80, 110, 150, 200}) {
+    SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+    StartedProgram started = StartBuiltProgram("tesseldb", {"upgrade", "great.nsf"}, {"NOTESDATA=" + DataDir});
+    ASSERT_GT(started.Pid, 0);
+    usleep(delayMs * 1000);
+    kill(started.Pid, SIGKILL);
+    FinishBuiltProgram(started);
+    std::vector<std::string> differences;
+    NotesStatus schema = store::CheckSchemaOfFile(file, &differences);
+    if (StatusCode(schema) == EngineErr::EarlierLayout) {
+      EXPECT_EQ(Records(file, true), before);
+    } else {
+      EXPECT_EQ(schema, 0) << testing::PrintToString(differences);
+      EXPECT_EQ(Records(file, false), before);
+    }
+  }
+  ProgramRunResult run = Run({"upgrade", "great.nsf"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(Records(file, false), before);
+  run = Run({"verify", "great.nsf"});
+  EXPECT_EQ(run.Lines, Lines{"great.nsf: 4000 notes, 0 signed, 0 problems"});
+}
 
 TEST_F(UpgradeCommandTest, NamesWhatIsNoDatabase) {
   WriteFile(DataDir + "/junk.nsf", "not a database, only some text");
