@@ -1,7 +1,8 @@
 // The administration of an engine, for the companion tool: what an open
 // database keeps besides what NotesApi reaches (its notes as stored, its ACL,
-// its server's fixup states, its design index, its signatures), the servers
-// and the user's key of the data directory, and the forms of stored values.
+// its server's fixup states, its design index, its signatures), converting
+// a file of an earlier layout, the servers and the user's key of the data
+// directory, and the forms of stored values.
 // The tool reaches the engine through this header and Engine.h alone; the
 // records it names are the store's (engine/store/StoreTypes.h).
 //
