@@ -43,6 +43,11 @@ class Engine : public NotesApi {
   // one line per difference, and the status naming the first (0: none). Works
   // on a file that the open refuses for its schema; nothing of it is run.
   NotesStatus DbSchemaDifferences(const char* path, std::vector<std::string>* out);
+  // The absolute file a database path leads to, as an open resolves it (a
+  // network path into its server's data directory), for the administration's
+  // work on a file that the open refuses (EngineAdmin.h); the status of a
+  // path refused.
+  NotesStatus DbFile(const char* path, std::string* out);
   // The same for reading only: the file is opened read-only (so it can lie
   // on a read-only file system), its run lock is not taken, and every read
   // through the handle sees the one snapshot of the file taken at the open.

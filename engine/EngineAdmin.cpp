@@ -12,10 +12,12 @@
 #include "engine/sign/UserKey.h"
 #include "engine/store/DataPaths.h"
 #include "engine/store/FileObject.h"
+#include "engine/store/LayoutUpgrade.h"
 #include "engine/store/NotesIni.h"
 #include "engine/store/ServerRegistry.h"
 #include "engine/store/SettingsLock.h"
 #include "engine/store/StoreDatabase.h"
+#include "engine/store/StoreSchema.h"
 #include "engine/store/TextList.h"
 #include "engine/store/TimeDates.h"
 
@@ -106,6 +108,16 @@ NotesStatus CreateDesignIndex(Engine& engine, DbHandle db) {
 
 NotesStatus DropDesignIndex(Engine& engine, DbHandle db) {
   return OnStore(engine, db, [](store::Database& s) { return collection::DropDesignIndex(s); });
+}
+
+NotesStatus UpgradeLayout(Engine& engine, const std::string& path, LayoutUpgrade* out,
+                          std::vector<std::string>* differences) {
+  std::string file;
+  NotesStatus status = engine.DbFile(path.c_str(), &file);
+  int64_t from = 0;
+  if (status == 0) status = store::UpgradeLayout(file, &from, differences);
+  if (status == 0) *out = {from, store::SchemaVersion};
+  return status;
 }
 
 NotesStatus SignedNotes(Engine& engine, DbHandle db, std::vector<NoteId>* out) {

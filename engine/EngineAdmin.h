@@ -1,7 +1,8 @@
 // The administration of an engine, for the companion tool: what an open
 // database keeps besides what NotesApi reaches (its notes as stored, its ACL,
-// its server's fixup states, its design index, its signatures), the servers
-// and the user's key of the data directory, and the forms of stored values.
+// its server's fixup states, its design index, its signatures), converting
+// a file of an earlier layout, the servers and the user's key of the data
+// directory, and the forms of stored values.
 // The tool reaches the engine through this header and Engine.h alone; the
 // records it names are the store's (engine/store/StoreTypes.h).
 //
@@ -73,6 +74,21 @@ NotesStatus LastFixup(Engine& engine, DbHandle db, TimeDate* out, bool* present)
 NotesStatus DesignIndexDropped(Engine& engine, DbHandle db, bool* dropped);
 NotesStatus CreateDesignIndex(Engine& engine, DbHandle db);
 NotesStatus DropDesignIndex(Engine& engine, DbHandle db);
+
+// ---- the layout of a database file ----
+// What UpgradeLayout found: the layout the file was of, and the one it is of now.
+struct LayoutUpgrade {
+  int64_t From = 0;
+  int64_t To = 0;
+};
+// Converts the file of a database path of an earlier layout (one the open
+// refuses with EngineErr::EarlierLayout) into the present layout in place,
+// every record kept, in one transaction under its run lock; a file of the
+// present layout is left as it is (From == To). A file of neither is refused
+// as the open refuses it, its schema's differences in *differences; on any
+// failure the file is as it was (engine/store/LayoutUpgrade.h).
+NotesStatus UpgradeLayout(Engine& engine, const std::string& path, LayoutUpgrade* out,
+                          std::vector<std::string>* differences);
 
 // ---- signatures ----
 // The notes recorded as saved with their signature, so that one gone shows.

@@ -153,6 +153,14 @@ NotesStatus Engine::DbSchemaDifferences(const char* path, std::vector<std::strin
   return where.Remote ? Remote(status) : status;
 }
 
+NotesStatus Engine::DbFile(const char* path, std::string* out) {
+  if (out == nullptr) return EngineErr::InvalidArgument;
+  ResolvedPath where;
+  NotesStatus status = State_->ResolvePath(path, false, &where);
+  if (status == 0) *out = where.Absolute;
+  return status;
+}
+
 NotesStatus Engine::DbClose(DbHandle db) {
   if (State_->Db(db) == nullptr) return EngineErr::InvalidHandle;
   State_->Handles.Remove(db);

@@ -53,7 +53,9 @@ constexpr ErrorRow ErrorTable[] = {
     {EngineErr::ForeignView, "The database file holds a view that this engine does not write"},
     {EngineErr::ForeignTable, "The database file holds a table that this engine does not write"},
     {EngineErr::ForeignIndex, "The database file holds an index that this engine does not write"},
-    {EngineErr::EarlierLayout, "The database file is of layout 1, made by an earlier version, which this engine does not read"},
+    {EngineErr::EarlierLayout,
+     "The database file is of layout 1, made by an earlier version, which this engine does not read until tesseldb "
+     "upgrade converts it"},
     {EngineErr::IniUnreadable, "The settings file notes.ini of the data directory cannot be read"},
     {EngineErr::NoDataDirectory, "The data directory does not exist"},
     {EngineErr::KeyBound, "The user's ID is recorded for another name"},

@@ -18,6 +18,7 @@ int PlanCommand(Engine& engine, int argc, char** argv);
 int NotesCommand(Engine& engine, int argc, char** argv);
 int ShowCommand(Engine& engine, int argc, char** argv);
 int VerifyCommand(Engine& engine, int argc, char** argv);
+int UpgradeCommand(Engine& engine, int argc, char** argv);
 int ExportCommand(Engine& engine, int argc, char** argv);
 int DiffCommand(Engine& engine, int argc, char** argv);
 // admin subcommands kept in files of their own.

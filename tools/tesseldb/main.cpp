@@ -43,6 +43,8 @@ constexpr CommandEntry CommandTable[] = {
      "the design as DXL files and a manifest that publishes them", true},
     {"diff", DiffCommand, "diff DB1 DB2 [--json] [--server1/2 NAME]", "compare two designs element by element", true},
     {"verify", VerifyCommand, "verify DB [--server NAME]", "the file's integrity check and every signature", true},
+    {"upgrade", UpgradeCommand, "upgrade DB [--server NAME]",
+     "convert a database file of an earlier layout into the present one, in place"},
 };
 
 void PrintUsage(FILE* out) {
