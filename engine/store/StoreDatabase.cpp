@@ -579,13 +579,23 @@ NotesStatus Database::ReadNoteWith(NoteId id, const char* itemsSql, const std::s
 NotesStatus Database::WriteNote(StoredNote* note) {
   WriteScope scope(*this);
   if (scope.Status() != 0) return scope.Status();
-  StoredNote written = *note;
-  NotesStatus status = WriteNoteHeader(&written);
-  if (status == 0) status = WriteItemsKeepingDeferred(written.Id, &written.Items);
-  if (status != 0) return status;
-  NotesStatus committed = scope.Commit();
-  if (committed == 0) *note = std::move(written);
-  return committed;
+  // Written in place, not from a copy of a note of any size; what the write
+  // chose (the ID, the universal ID, the items' places) is put back when it
+  // does not commit.
+  const NoteId id = note->Id;
+  const UniversalId unid = note->Unid;
+  std::vector<int64_t> places;
+  places.reserve(note->Items.size());
+  for (const StoredItem& item : note->Items) places.push_back(item.Ord);
+  NotesStatus status = WriteNoteHeader(note);
+  if (status == 0) status = WriteItemsKeepingDeferred(note->Id, &note->Items);
+  if (status == 0) status = scope.Commit();
+  if (status != 0) {
+    note->Id = id;
+    note->Unid = unid;
+    for (size_t i = 0; i < places.size(); ++i) note->Items[i].Ord = places[i];
+  }
+  return status;
 }
 
 NotesStatus Database::WriteNoteHeader(StoredNote* note) {
