@@ -22,8 +22,8 @@ constexpr size_t SummaryBudgetBytes = 1u << 20;
 // Any other open leaves values longer than this in the store until they
 // are locked, so that opening a great note to sign it costs no memory. So
 // does every value once those read come to the budget: a great note of
-// many smaller values was read whole, and its save copies what was read
-// twice over.
+// many smaller values was read whole to record its import, and copied
+// again to be saved.
 constexpr size_t InlineValueBytes = 64u << 10;
 constexpr size_t InlineBudgetBytes = 1u << 20;
 

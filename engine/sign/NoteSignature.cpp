@@ -89,7 +89,7 @@ bool Digest(const store::StoredNote& note, NoteValues values, unsigned char dige
 // there (a note of many values is read with only its first ones); false
 // when it cannot be read.
 bool ValueOf(const store::StoredNote& note, NoteValues values, const store::StoredItem& item,
-                std::vector<unsigned char>* out) {
+             std::vector<unsigned char>* out) {
   if (!item.Deferred) {
     *out = item.Value;
     return true;

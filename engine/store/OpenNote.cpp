@@ -7,9 +7,9 @@
 namespace store {
 
 namespace {
-// Room for the items that an opened note is given before it is saved again
-// (the record of its import, a signature), so that a great note's thousands
-// of items are not moved into room for twice their number for them.
+// Room for the few items that an opened note is given before it is saved
+// again (the record of its import, a signature): a great note's thousands
+// of items are then not moved into room for twice as many.
 constexpr size_t ItemsAddedBeforeASave = 8;
 
 std::vector<unsigned char> MakeBlock(uint16_t type, const void* value, size_t length) {

@@ -69,7 +69,7 @@ class Database {
   // inlineBytes left in the store (StoredItem::Deferred). Values are read
   // while they come to at most budgetBytes in all: from the first that
   // would pass it on, every value is left there too, whatever its length,
-  // so a note of any number of items is read in bounded memory.
+  // so that however many items a note has, it holds at most that much.
   NotesStatus ReadNoteDeferring(NoteId id, size_t inlineBytes, size_t budgetBytes, StoredNote* out);
   // Hands the value of the item at that place to piece in pieces of at
   // most 1 MiB, in order; EngineErr::StoreIo when it cannot be read.

@@ -2,12 +2,11 @@
 // that never ends and great elements signed under an address-space limit
 // (a failed allocation aborted the run; recording the import of a note of
 // many items of 64 KiB read it whole, and its save copied it twice), items
-// near the text limit, and
-// start tags with attributes or namespace declarations by the hundred
-// thousand. Each row is one run with its exit code, its lines (all of them
-// where the run is deterministic, else its key lines in order), texts no
-// line may hold, and bounds on its time and peak memory; a row's check then
-// runs what else it bounds.
+// near the text limit, and start tags with attributes or namespace
+// declarations by the hundred thousand. Each row is one run with its exit
+// code, its lines (all of them where the run is deterministic, else its key
+// lines in order), texts no line may hold, and bounds on its time and peak
+// memory; a row's check then runs what else it bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
