@@ -46,8 +46,10 @@ NotesStatus ReadNoteItems(Engine& engine, DbHandle db, NoteId id, const std::str
   return OnStore(engine, db, [&](store::Database& s) { return s.ReadNoteItems(id, name, out); });
 }
 
-NotesStatus ReadNoteDeferring(Engine& engine, DbHandle db, NoteId id, size_t inlineBytes, store::StoredNote* out) {
-  return OnStore(engine, db, [&](store::Database& s) { return s.ReadNoteDeferring(id, inlineBytes, out); });
+NotesStatus ReadNoteDeferring(Engine& engine, DbHandle db, NoteId id, size_t inlineBytes, size_t budgetBytes,
+                              store::StoredNote* out) {
+  return OnStore(engine, db,
+                 [&](store::Database& s) { return s.ReadNoteDeferring(id, inlineBytes, budgetBytes, out); });
 }
 
 NotesStatus ItemCount(Engine& engine, DbHandle db, NoteId id, size_t* out) {

@@ -37,9 +37,11 @@ NotesStatus ListNotes(Engine& engine, DbHandle db, uint16_t classMask, std::vect
 NotesStatus ReadNote(Engine& engine, DbHandle db, NoteId id, store::StoredNote* out);
 // A note's header and only the items of that name (case ignored).
 NotesStatus ReadNoteItems(Engine& engine, DbHandle db, NoteId id, const std::string& name, store::StoredNote* out);
-// A note whose values longer than inlineBytes stay in the store
-// (StoredItem::Deferred); CheckSignature reads them from there.
-NotesStatus ReadNoteDeferring(Engine& engine, DbHandle db, NoteId id, size_t inlineBytes, store::StoredNote* out);
+// A note whose values longer than inlineBytes, and those past budgetBytes
+// in all, stay in the store (StoredItem::Deferred, Database::ReadNoteDeferring);
+// CheckSignature reads them from there.
+NotesStatus ReadNoteDeferring(Engine& engine, DbHandle db, NoteId id, size_t inlineBytes, size_t budgetBytes,
+                              store::StoredNote* out);
 // The number of items a note has.
 NotesStatus ItemCount(Engine& engine, DbHandle db, NoteId id, size_t* out);
 // The note a special-note slot (its class bit) names; Err::NoteMissing when empty.

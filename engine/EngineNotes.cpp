@@ -20,8 +20,12 @@ constexpr NoteId SpecialIdMask = 0xFFFF0000;
 constexpr uint16_t OpenSummary = 0x0001;
 constexpr size_t SummaryBudgetBytes = 1u << 20;
 // Any other open leaves values longer than this in the store until they
-// are locked, so that opening a great note to sign it costs no memory.
+// are locked, so that opening a great note to sign it costs no memory. So
+// does every value once those read come to the budget: a great note of
+// many smaller values was read whole to record its import, and copied
+// again to be saved.
 constexpr size_t InlineValueBytes = 64u << 10;
+constexpr size_t InlineBudgetBytes = 1u << 20;
 
 // The note a (possibly special) note ID names.
 NotesStatus ResolveNoteId(store::Database& db, NoteId id, NoteId* out) {
@@ -56,7 +60,7 @@ NotesStatus Engine::NoteOpen(DbHandle db, NoteId id, uint16_t flags, NoteHandle*
   if ((flags & OpenSummary) != 0)
     status = object->Store->ReadNoteSummary(real, SummaryBudgetBytes, &stored, &omitted);
   else
-    status = object->Store->ReadNoteDeferring(real, InlineValueBytes, &stored);
+    status = object->Store->ReadNoteDeferring(real, InlineValueBytes, InlineBudgetBytes, &stored);
   if (status != 0) return status;
   auto note = std::make_unique<store::OpenNote>(db, object->Store);
   note->Load(stored);

@@ -13,6 +13,9 @@ namespace {
 
 constexpr unsigned char FormNumber = 2;
 constexpr size_t SignatureBytes = 64;
+// A signer's name is a user's canonical name: a longer value is none, and
+// is not read.
+constexpr size_t SignerNameMostBytes = 64u << 10;
 
 using Sink = std::function<void(const unsigned char*, size_t)>;
 
@@ -82,6 +85,18 @@ bool Digest(const store::StoredNote& note, NoteValues values, unsigned char dige
   return ok && EVP_DigestFinal_ex(context.get(), digest, &length) == 1;
 }
 
+// The value of an item, from the store when the note was read leaving it
+// there (a note of many values is read with only its first ones); false
+// when it cannot be read.
+bool ValueOf(const store::StoredNote& note, NoteValues values, const store::StoredItem& item,
+             std::vector<unsigned char>* out) {
+  if (!item.Deferred) {
+    *out = item.Value;
+    return true;
+  }
+  return values.Store != nullptr && values.Store->LoadValue(note.Id, item.Ord, out) == 0;
+}
+
 bool Verify(EVP_PKEY* key, const unsigned char* signature, const unsigned char* message, size_t length) {
   DigestContextPtr context(EVP_MD_CTX_new());
   return context != nullptr && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
@@ -113,9 +128,13 @@ SignatureCheck CheckNoteSignature(const std::string& dataDir, const store::Store
   const store::StoredItem* signature = Find(note, SignatureItemName);
   if (signature == nullptr) return SignatureCheck::Unsigned;
   const store::StoredItem* name = Find(note, SignerItemName);
-  if (name == nullptr || name->Deferred || signature->Deferred) return SignatureCheck::Invalid;
-  signer->assign(name->Value.begin(), name->Value.end());
-  const std::vector<unsigned char>& bytes = signature->Value;
+  if (name == nullptr || name->ValueLength() > SignerNameMostBytes) return SignatureCheck::Invalid;
+  const size_t length = signature->ValueLength();
+  if (length != SignatureBytes && length != 1 + SignatureBytes) return SignatureCheck::Invalid;
+  std::vector<unsigned char> nameBytes, bytes;
+  if (!ValueOf(note, values, *name, &nameBytes) || !ValueOf(note, values, *signature, &bytes))
+    return SignatureCheck::Unreadable;
+  signer->assign(nameBytes.begin(), nameBytes.end());
   const bool earlier = bytes.size() == SignatureBytes;
   if (!earlier && (bytes.size() != 1 + SignatureBytes || bytes[0] != FormNumber)) return SignatureCheck::Invalid;
   std::vector<unsigned char> publicKey;

@@ -7,6 +7,11 @@
 namespace store {
 
 namespace {
+// Room for the few items that an opened note is given before it is saved
+// again (the record of its import, a signature): a great note's thousands
+// of items are then not moved into room for twice as many.
+constexpr size_t ItemsAddedBeforeASave = 8;
+
 std::vector<unsigned char> MakeBlock(uint16_t type, const void* value, size_t length) {
   std::vector<unsigned char> block(2 + length);
   block[0] = static_cast<unsigned char>(type & 0xFF);
@@ -24,6 +29,7 @@ void OpenNote::Load(const StoredNote& note) {
   Class = note.Class;
   Modified = note.Modified;
   Items.clear();
+  Items.reserve(note.Items.size() + ItemsAddedBeforeASave);
   for (const StoredItem& item : note.Items) {
     OpenItem& open = Append(item.Name, item.Type, item.Flags, item.Value.data(), item.Value.size());
     open.Ord = item.Ord;
@@ -50,6 +56,7 @@ StoredNote OpenNote::ToStored() const {
   note.SequenceTime = SequenceTime;
   note.Class = Class;
   note.Modified = Modified;
+  note.Items.reserve(Items.size());
   for (const OpenItem& item : Items) {
     StoredItem stored{item.Name, item.Type(), item.Flags, {}};
     if (!item.Deferred) stored.Value.assign(item.Value(), item.Value() + item.ValueLength());

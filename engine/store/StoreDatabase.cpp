@@ -356,25 +356,53 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
   return 0;
 }
 
-NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, StoredNote* out) {
+NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, size_t budgetBytes, StoredNote* out) {
   StoredNote result;
   NotesStatus status = ReadNoteItems(id, std::string(), &result);
   if (status != 0) return status;
   // length() of a blob, and a value not selected, are had without reading it.
-  Statement items(Db_,
-                  "SELECT name, type, flags, ord, length(value), CASE WHEN length(value) <= ?2 THEN value END "
-                  "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
-  items.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(inlineBytes));
-  int rc;
-  while ((rc = items.Step()) == SQLITE_ROW) {
-    StoredItem item{items.Text(0), static_cast<uint16_t>(items.Int(1)), static_cast<uint16_t>(items.Int(2)), {}};
-    item.Ord = items.Int(3);
-    item.Length = static_cast<size_t>(items.Int(4));
-    item.Deferred = item.Length > inlineBytes;
-    if (!item.Deferred) item.Value = items.Blob(5);
-    result.Items.push_back(std::move(item));
+  const auto item = [](Statement& row) {
+    StoredItem read{row.Text(0), static_cast<uint16_t>(row.Int(1)), static_cast<uint16_t>(row.Int(2)), {}};
+    read.Ord = row.Int(3);
+    read.Length = static_cast<size_t>(row.Int(4));
+    return read;
+  };
+  int64_t rest = -1;  // the ord of the first value past the budget
+  {
+    Statement items(Db_,
+                    "SELECT name, type, flags, ord, length(value), CASE WHEN length(value) <= ?2 THEN value END "
+                    "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
+    items.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(inlineBytes));
+    size_t spent = 0;
+    int rc;
+    while ((rc = items.Step()) == SQLITE_ROW) {
+      StoredItem read = item(items);
+      read.Deferred = read.Length > inlineBytes;
+      if (!read.Deferred && spent + read.Length > budgetBytes) {
+        rest = read.Ord;
+        break;
+      }
+      if (!read.Deferred) {
+        read.Value = items.Blob(5);
+        spent += read.Length;
+      }
+      result.Items.push_back(std::move(read));
+    }
+    if (rest < 0 && rc != SQLITE_DONE) return items.Fault();
   }
-  if (rc != SQLITE_DONE) return items.Fault();
+  if (rest >= 0) {
+    Statement items(Db_,
+                    "SELECT name, type, flags, ord, length(value) FROM items "
+                    "WHERE place BETWEEN ?1 * 2147483648 + ?2 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
+    items.Bind(1, static_cast<int64_t>(id)).Bind(2, rest);
+    int rc;
+    while ((rc = items.Step()) == SQLITE_ROW) {
+      StoredItem read = item(items);
+      read.Deferred = true;
+      result.Items.push_back(std::move(read));
+    }
+    if (rc != SQLITE_DONE) return items.Fault();
+  }
   *out = std::move(result);
   return 0;
 }
@@ -394,8 +422,9 @@ NotesStatus Database::ReadValue(NoteId id, int64_t ord,
     return failed;
   }
   constexpr int PieceBytes = 1 << 20;
-  std::vector<unsigned char> buffer(PieceBytes);
   const int length = sqlite3_blob_bytes(blob);
+  // No larger than the value: a note of many deferred values is read one by one.
+  std::vector<unsigned char> buffer(static_cast<size_t>(std::min(length, PieceBytes)));
   NotesStatus status = 0;
   for (int at = 0; at < length && status == 0; at += PieceBytes) {
     const int n = length - at < PieceBytes ? length - at : PieceBytes;
@@ -458,13 +487,23 @@ NotesStatus Database::ReadNoteWith(NoteId id, const char* itemsSql, const std::s
 NotesStatus Database::WriteNote(StoredNote* note) {
   WriteScope scope(*this);
   if (scope.Status() != 0) return scope.Status();
-  StoredNote written = *note;
-  NotesStatus status = WriteNoteHeader(&written);
-  if (status == 0) status = WriteItemsKeepingDeferred(written.Id, &written.Items);
-  if (status != 0) return status;
-  NotesStatus committed = scope.Commit();
-  if (committed == 0) *note = std::move(written);
-  return committed;
+  // Written in place, not from a copy of a note of any size; what the write
+  // chose (the ID, the universal ID, the items' places) is put back when it
+  // does not commit.
+  const NoteId id = note->Id;
+  const UniversalId unid = note->Unid;
+  std::vector<int64_t> places;
+  places.reserve(note->Items.size());
+  for (const StoredItem& item : note->Items) places.push_back(item.Ord);
+  NotesStatus status = WriteNoteHeader(note);
+  if (status == 0) status = WriteItemsKeepingDeferred(note->Id, &note->Items);
+  if (status == 0) status = scope.Commit();
+  if (status != 0) {
+    note->Id = id;
+    note->Unid = unid;
+    for (size_t i = 0; i < places.size(); ++i) note->Items[i].Ord = places[i];
+  }
+  return status;
 }
 
 NotesStatus Database::WriteNoteHeader(StoredNote* note) {
@@ -580,13 +619,16 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
     if (item.Deferred) kept.push_back(item.Ord);
     if (item.Ord >= next) next = item.Ord + 1;
   }
+  // Sorted, so that a note of thousands of deferred values is matched in
+  // n log n, not n squared.
+  std::sort(kept.begin(), kept.end());
   Statement places(Db_, "SELECT ord FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   places.Bind(1, static_cast<int64_t>(id));
   std::vector<int64_t> stale;
   size_t found = 0;
   int rc;
   while ((rc = places.Step()) == SQLITE_ROW) {
-    if (std::find(kept.begin(), kept.end(), places.Int(0)) == kept.end())
+    if (!std::binary_search(kept.begin(), kept.end(), places.Int(0)))
       stale.push_back(places.Int(0));
     else
       ++found;

@@ -66,8 +66,11 @@ class Database {
   // no items for an empty name.
   NotesStatus ReadNoteItems(NoteId id, const std::string& name, StoredNote* out);
   // Reads a note with its items in stored order, every value longer than
-  // inlineBytes left in the store (StoredItem::Deferred).
-  NotesStatus ReadNoteDeferring(NoteId id, size_t inlineBytes, StoredNote* out);
+  // inlineBytes left in the store (StoredItem::Deferred). Values are read
+  // while they come to at most budgetBytes in all: from the first that
+  // would pass it on, every value is left there too, whatever its length,
+  // so that however many items a note has, it holds at most that much.
+  NotesStatus ReadNoteDeferring(NoteId id, size_t inlineBytes, size_t budgetBytes, StoredNote* out);
   // Hands the value of the item at that place to piece in pieces of at
   // most 1 MiB, in order; EngineErr::StoreIo when it cannot be read.
   NotesStatus ReadValue(NoteId id, int64_t ord, const std::function<void(const unsigned char*, size_t)>& piece);

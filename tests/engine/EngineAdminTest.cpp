@@ -34,7 +34,7 @@ const std::vector<std::pair<const char*, std::function<NotesStatus(Engine&, DbHa
       {"ReadNoteDeferring",
        [](Engine& e, DbHandle db) {
          store::StoredNote note;
-         return admin::ReadNoteDeferring(e, db, 4, 16, &note);
+         return admin::ReadNoteDeferring(e, db, 4, 16, 1024, &note);
        }},
       {"ItemCount",
        [](Engine& e, DbHandle db) {

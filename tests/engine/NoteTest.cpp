@@ -219,6 +219,11 @@ TEST_F(NoteTest, AUnidSetBeforeTheFirstSaveIsKeptAndMayNotBeShared) {
   Notes->NoteSetInfo(note, NoteField::Originator, &originator);
   EXPECT_EQ(StatusCode(Notes->NoteUpdate(note, 0)), EngineErr::DuplicateUnid);
   ASSERT_EQ(Notes->NoteClose(note), 0);
+  // The store's save, refused, gives back the ID it had chosen.
+  store::StoredNote twin;
+  twin.Unid = unid;
+  EXPECT_EQ(StatusCode(Notes->DbStore(Db)->WriteNote(&twin)), EngineErr::DuplicateUnid);
+  EXPECT_EQ(twin.Id, 0u);
   EXPECT_EQ(Notes->DbClose(Db), 0);
   ExpectNothingOpen();
 }

@@ -210,6 +210,41 @@ TEST_F(SignTest, AGreatNoteIsSignedWithItsValuesLeftInTheStore) {
   EXPECT_EQ(recorded, std::vector<NoteId>{made.Id});
 }
 
+TEST_F(SignTest, ANoteOfManyValuesIsSignedAndSavedAgainWithMostOfThemLeftInTheStore) {
+  // An open reads values while they come to 1 MiB; the others, the signer
+  // and the signature among them, stay in the store. The note is signed,
+  // and saved again still signed, every value in its place.
+  store::StoredNote made;
+  made.Class = NoteClass::Form;
+  for (int i = 0; i < 40; ++i)
+    made.Items.push_back({"Part" + std::to_string(i), ItemType::Raw, 0,
+                          std::vector<unsigned char>(60000, static_cast<unsigned char>('a' + i % 26))});
+  const std::vector<store::StoredItem> parts = made.Items;
+  ASSERT_EQ(Store().WriteNote(&made), 0);
+  for (bool sign : {true, false}) {
+    SCOPED_TRACE(sign ? "signed" : "saved again");
+    NoteHandle note = 0;
+    ASSERT_EQ(Notes->NoteOpen(Db, made.Id, 0, &note), 0);
+    if (sign) {
+      ASSERT_EQ(Notes->NoteSign(note), 0);
+    }
+    ASSERT_EQ(Notes->NoteUpdate(note, 0), 0);
+    ASSERT_EQ(Notes->NoteClose(note), 0);
+
+    store::StoredNote stored = Read(made.Id);
+    ASSERT_EQ(stored.Items.size(), parts.size() + 2);
+    for (size_t i = 0; i < parts.size(); ++i) {
+      EXPECT_EQ(stored.Items[i].Name, parts[i].Name);
+      EXPECT_TRUE(stored.Items[i].Value == parts[i].Value) << parts[i].Name;
+    }
+    EXPECT_EQ(stored.Items[parts.size()].Name, SignerItemName);
+    EXPECT_EQ(Check(stored), SignatureCheck::Valid);
+    std::vector<NoteId> recorded;
+    ASSERT_EQ(Store().SignedNotes(&recorded), 0);
+    EXPECT_EQ(recorded, std::vector<NoteId>{made.Id});
+  }
+}
+
 TEST_F(SignTest, AGreatNoteDeletedWhileOpenIsNotSavedWithoutItsValues) {
   store::StoredNote made;
   made.Class = NoteClass::Form;

@@ -1,11 +1,12 @@
 // Hostile input that once cost memory or time without a bound: a manifest
-// that never ends and a great element signed under an address-space limit
-// (a failed allocation aborted the run), items near the text limit, and
-// start tags with attributes or namespace declarations by the hundred
-// thousand. Each row is one run with its exit code, its lines (all of them
-// where the run is deterministic, else its key lines in order), texts no
-// line may hold, and bounds on its time and peak memory; a row's check then
-// runs what else it bounds.
+// that never ends and great elements signed under an address-space limit
+// (a failed allocation aborted the run; recording the import of a note of
+// many items of 64 KiB read it whole, and its save copied it twice), items
+// near the text limit, and start tags with attributes or namespace
+// declarations by the hundred thousand. Each row is one run with its exit
+// code, its lines (all of them where the run is deterministic, else its key
+// lines in order), texts no line may hold, and bounds on its time and peak
+// memory; a row's check then runs what else it bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +58,29 @@ void PublishGreatElement(HostileBed& bed) {
   bed.Publish("great.xml", OneElementManifest("Great", "@BASE@/great.dxl"));
 }
 
+// The bench's great element in small: a form of 1,024 items of 64 KiB of
+// DXL, base64 raw data and text in turn, every value short of the length
+// above which an open note leaves a value in the store; 64 MiB, and a
+// manifest for it.
+constexpr int ManyItems = 1024;
+constexpr size_t ManyItemBytes = 64u << 10;
+
+void PublishManyItemsElement(HostileBed& bed) {
+  std::ofstream out(bed.Site() + "/many.dxl", std::ios::binary);
+  std::string raw;
+  while (raw.size() < ManyItemBytes) raw += "QUJD";
+  const std::string text(ManyItemBytes, 't');
+  out << "<?xml version='1.0' encoding='UTF-8'?>\n<form name='Many'>\n";
+  for (int i = 0; i < ManyItems; ++i) {
+    if (i % 2 == 0)
+      out << "<item name='Raw" << i << "'><rawitemdata type='0001'>" << raw << "</rawitemdata></item>\n";
+    else
+      out << "<item name='Text" << i << "'><text>" << text << "</text></item>\n";
+  }
+  out << "</form>\n";
+  bed.Publish("many.xml", OneElementManifest("Many", "@BASE@/many.dxl"));
+}
+
 // A form whose one item tag carries count attributes, or namespace declarations.
 void PublishWideTag(HostileBed& bed, int count, bool declarations) {
   std::string tag = "<item name='Body'";
@@ -105,10 +129,12 @@ void ExpectPeakWithin(const BedRun& run, long megabytes, const char* what) {
   EXPECT_LE(run.PeakMegabytes, megabytes * MemoryScale) << "peak memory of " << what;
 }
 
-// A database holding the great element, signed: the run without -S peaks
+// A database g.nsf holding a great element, signed, of that name and number
+// of items, which the manifest named brought in: the run without -S peaks
 // as high within 10%, and verify and notes stay within 64 MB.
-void CheckGreatSignedDatabase(HostileBed& bed, const BedRun& signedRun) {
-  BedRun plain = bed.Run({"tesseld", "Local", "plain.nsf", "@BASE@/great.xml"});
+void CheckGreatSignedDatabase(HostileBed& bed, const BedRun& signedRun, const std::string& element, int items,
+                              const std::string& manifest) {
+  BedRun plain = bed.Run({"tesseld", "Local", "plain.nsf", "@BASE@/" + manifest});
   ASSERT_EQ(plain.ExitCode, 0);
   EXPECT_LE(signedRun.PeakMegabytes * 10, plain.PeakMegabytes * 11)
       << "signed " << signedRun.PeakMegabytes << " MB, without signing " << plain.PeakMegabytes << " MB";
@@ -120,7 +146,7 @@ void CheckGreatSignedDatabase(HostileBed& bed, const BedRun& signedRun) {
   ExpectPeakWithin(verify, 64, "verify");
   BedRun notes = bed.Run({"tesseldb", "notes", "g.nsf"});
   EXPECT_EQ(notes.ExitCode, 0);
-  const std::string great = " " + std::to_string(GreatItems + 7) + "  Great [CN=Hostile User/O=Quorvane]";
+  const std::string great = " " + std::to_string(items + 7) + "  " + element + " [CN=Hostile User/O=Quorvane]";
   EXPECT_TRUE(std::any_of(notes.Lines.begin(), notes.Lines.end(),
                           [&](const std::string& line) { return line.find(great) != std::string::npos; }))
       << Show(notes.Lines);
@@ -175,7 +201,21 @@ const std::vector<Row>& Rows() {
        AddressSpaceMegabytes,
        120,
        64,
-       CheckGreatSignedDatabase},
+       [](HostileBed& bed, const BedRun& run) {
+         CheckGreatSignedDatabase(bed, run, "Great", GreatItems, "great.xml");
+       }},
+      // The shape of the bench's great element: the import's record (and
+      // verify) read every value of the note and the record's save copied
+      // them twice, about 200 MB for this one.
+      {"ManyItemsOfSixtyFourKilobytesSignedUnderAnAddressSpaceLimit", PublishManyItemsElement,
+       {"tesseld", "Local", "g.nsf", "@BASE@/many.xml", "-S"},
+       0,
+       {"KVR5568I: Design Element 'Many' completed import process.", Applied, Completed},
+       true,
+       AddressSpaceMegabytes,
+       60,
+       64,
+       [](HostileBed& bed, const BedRun& run) { CheckGreatSignedDatabase(bed, run, "Many", ManyItems, "many.xml"); }},
       {"TagWithAHundredThousandAttributes", [](HostileBed& bed) { PublishWideTag(bed, 100000, false); },
        {"tesseld", "Local", "w.nsf", "@BASE@/wide.xml"},
        8,

@@ -26,8 +26,10 @@ struct Findings {
   size_t Signed = 0;
 };
 
-// Values longer than this are checked in pieces from the store.
+// Values longer than this, and every value once those read come to the
+// budget, are checked in pieces from the store.
 constexpr size_t InlineValueBytes = 64u << 10;
+constexpr size_t InlineBudgetBytes = 1u << 20;
 
 NotesStatus Verify(Engine& engine, DbHandle db, Findings* out) {
   NotesStatus status = admin::IntegrityCheck(engine, db, &out->Problems);
@@ -48,7 +50,7 @@ NotesStatus Verify(Engine& engine, DbHandle db, Findings* out) {
   }
   for (const store::NoteSummary& summary : notes) {
     store::StoredNote note;
-    status = admin::ReadNoteDeferring(engine, db, summary.Id, InlineValueBytes, &note);
+    status = admin::ReadNoteDeferring(engine, db, summary.Id, InlineValueBytes, InlineBudgetBytes, &note);
     if (status != 0) return status;
     std::string signer;
     switch (admin::CheckSignature(engine, db, note, &signer)) {
