@@ -133,7 +133,7 @@ class FetchAheadEquivalenceTest : public ::testing::TestWithParam<Variant> {
     again += "</DESIGNSET>\n";
     Replace(&manifest, "</DESIGNSET>\n", "</DESIGNSET>\n" + again);
     std::string great = "<?xml version=\"1.0\"?>\n<form xmlns=\"urn:quorvane:dxl\" name=\"Great Form\">";
-    for (int i = 0; i < 40; ++i) great += "<item name=\"Part" + std::to_string(i) + "\"><text>" + std::string(5000, 'a' + i % 26) + "</text></item>";
+    for (int i = 0; i < 40; ++i) great += "<item name=\"Piece" + std::to_string(i) + "\"><text>" + std::string(5000, 'a' + i % 26) + "</text></item>";
     WriteFile(Root + "/web/great.dxl", great + "</form>\n");
     WriteFile(Root + "/web/base.xml", manifest);
 

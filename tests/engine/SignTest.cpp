@@ -217,7 +217,7 @@ TEST_F(SignTest, ANoteOfManyValuesIsSignedAndSavedAgainWithMostOfThemLeftInTheSt
   store::StoredNote made;
   made.Class = NoteClass::Form;
   for (int i = 0; i < 40; ++i)
-    made.Items.push_back({"Part" + std::to_string(i), ItemType::Raw, 0,
+    made.Items.push_back({"Piece" + std::to_string(i), ItemType::Raw, 0,
                           std::vector<unsigned char>(60000, static_cast<unsigned char>('a' + i % 26))});
   const std::vector<store::StoredItem> parts = made.Items;
   ASSERT_EQ(Store().WriteNote(&made), 0);
