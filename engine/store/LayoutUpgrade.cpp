@@ -20,7 +20,9 @@ namespace {
 // Layout 1 to 2, the tables every file has: the indexes of notes by class
 // and of items by name go, and the items move into a table keyed by their
 // place, in the order of their places. Every object made is worded as
-// layout 2 words it (StoreSchema.cpp), so the file passes the exact check.
+// layout 2 words it (StoreSchema.cpp), so the file passes the exact check;
+// the words stay here when a later layout changes StoreSchema.cpp, since
+// this step makes layout 2 and the next step goes on from there.
 constexpr const char* Layout1To2BaseSql = R"(
 DROP INDEX notes_by_class;
 DROP INDEX items_by_name;

@@ -4,15 +4,13 @@
 // records is read, never read as a file of this layout, and left as it was.
 // The same file given an object of its own is named by that object instead.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/hostile/HostileBed.h"
 #include "tests/hostile/HostileLines.h"
+#include "tests/support/DatabaseFileEdits.h"
 
 namespace {
 
@@ -25,23 +23,6 @@ const char* const Manifest =
 const char* const Form =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<form name=\"Order\"><item name=\"Body\"><text>An order.</text></item></form>\n";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool Plant(const std::string& file, const char* sql) {
-  sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
-}
 
 struct Case {
   const char* Name;
@@ -61,17 +42,7 @@ const std::vector<Case>& Cases() {
       {"WithAnIndexOfItsOwn", "CREATE INDEX acl_by_level ON acl(level);",
        "API ERROR: LCL (0x026F - PKG_NSF+111), means: The database file holds an index that this engine does not "
        "write",
-       {"schema: index 'notes_by_class' on 'notes' is not one this engine writes",
-        "schema: table 'items' differs from the one this engine writes",
-        "schema: index 'sqlite_autoindex_items_1' on 'items' is not one this engine writes",
-        "schema: index 'items_by_name' on 'items' is not one this engine writes",
-        "schema: table 'design_queue' is not one this engine writes",
-        "schema: table 'design_state' differs from the one this engine writes",
-        "schema: trigger 'design_queue_insert' on 'notes' differs from the one this engine writes",
-        "schema: trigger 'design_queue_update' on 'notes' differs from the one this engine writes",
-        "schema: trigger 'design_queue_delete' on 'notes' differs from the one this engine writes",
-        "schema: index 'acl_by_level' on 'acl' is not one this engine writes",
-        "schema: trigger 'items_of_deleted_note' on 'notes' is missing"}},
+       Layout1DifferencesWith("schema: index 'acl_by_level' on 'acl' is not one this engine writes")},
   };
   return cases;
 }
@@ -85,11 +56,11 @@ TEST_P(EarlierLayoutFile, IsRefusedByNameAndLeftAsItWas) {
   bed.Publish("form.dxl", Form);
   bed.Publish("design.xml", Manifest);
   const std::string file = bed.Data() + "/old.nsf";
-  WriteFile(file, ReadFile(std::string(TESSELD_SOURCE_DIR) + "/tests/engine/fixtures/layouts/layout1.nsf"));
+  WriteFileBytes(file, ReadFileBytes(LayoutFixturePath("layout1.nsf")));
   if (c.Plant != nullptr) {
-    ASSERT_TRUE(Plant(file, c.Plant));
+    ASSERT_TRUE(RunSqlOnFile(file, c.Plant));
   }
-  const std::string before = ReadFile(file);
+  const std::string before = ReadFileBytes(file);
   ASSERT_FALSE(before.empty());
 
   BedRun run = bed.Run({"tesseld", "Local", "old.nsf", "@BASE@/design.xml", "-U"});
@@ -110,7 +81,7 @@ TEST_P(EarlierLayoutFile, IsRefusedByNameAndLeftAsItWas) {
     EXPECT_EQ(read.ExitCode, 1) << command;
     EXPECT_TRUE(read.Lines.empty()) << command << "\n" << Show(read.Lines);
   }
-  EXPECT_TRUE(ReadFile(file) == before) << "the file was changed";
+  EXPECT_TRUE(ReadFileBytes(file) == before) << "the file was changed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixture, EarlierLayoutFile, testing::ValuesIn(Cases()),

@@ -12,6 +12,7 @@
 
 #include "tests/hostile/HostileBed.h"
 #include "tests/hostile/HostileLines.h"
+#include "tests/support/DatabaseFileEdits.h"
 
 namespace {
 
@@ -88,15 +89,6 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-// Runs SQL on a file with a plain connection, as whoever handed it over did.
-bool Plant(const std::string& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
-}
-
 long CountRows(const std::string& file, const char* sql) {
   sqlite3* db = nullptr;
   sqlite3_stmt* statement = nullptr;
@@ -121,7 +113,7 @@ TEST_P(HostileDatabaseFile, IsRefusedBeforeAnythingOfItRunsAndVerifyNamesTheDiff
   bed.Publish("design.xml", Manifest);
   ASSERT_EQ(bed.Run({"tesseld", "Local", "keep.nsf", "@BASE@/design.xml"}).ExitCode, 0);
   const std::string file = bed.Data() + "/keep.nsf";
-  ASSERT_TRUE(Plant(file, row.Plant));
+  ASSERT_TRUE(RunSqlOnFile(file, row.Plant));
   const long notes = CountRows(file, "SELECT count(*) FROM notes");
 
   BedRun run = bed.Run({"tesseld", "Local", "keep.nsf", "@BASE@/design.xml", "-U"});

@@ -29,6 +29,7 @@
 #include "engine/store/SchemaCheck.h"
 #include "engine/store/StoreDatabase.h"
 #include "engine/store/StoreSchema.h"
+#include "tests/support/DatabaseFileEdits.h"
 #include "tests/support/DesignSnapshot.h"
 #include "tests/support/EngineTestBed.h"
 
@@ -39,27 +40,6 @@ using Lines = std::vector<std::string>;
 
 const char* const FixtureUser = "CN=Fixture User/O=Quorvane";
 const char* const FixtureSigner = "qzBg3cWv0tnM4ijLtScWChiHd9hBzzEzOmJ8F7a1rqQ= CN=Fixture User/O=Quorvane";
-
-std::string FixturePath(const std::string& name) {
-  return std::string(TESSELD_SOURCE_DIR) + "/tests/engine/fixtures/layouts/" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-bool RunSql(const std::string& file, const char* sql) {
-  sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
-}
 
 // Every record of a file, a line a row, in a form that both layouts give:
 // what an upgrade must keep. The schema record alone is left out.
@@ -147,11 +127,11 @@ class UpgradeCommandTest : public EngineTestBed {
   void SetUp() override {
     EngineTestBed::SetUp();
     WriteIni(std::string("UserName=") + FixtureUser + "\n");
-    WriteFile(DataDir + "/signers.keys", std::string(FixtureSigner) + "\n");
+    WriteFileBytes(DataDir + "/signers.keys", std::string(FixtureSigner) + "\n");
   }
   std::string Copy(const std::string& fixture, const std::string& name) {
     const std::string file = DataDir + "/" + name;
-    WriteFile(file, ReadFile(FixturePath(fixture)));
+    WriteFileBytes(file, ReadFileBytes(LayoutFixturePath(fixture)));
     return file;
   }
   // Standard output and standard error, as a shell's 2>&1 shows them.
@@ -164,11 +144,11 @@ class UpgradeCommandTest : public EngineTestBed {
     std::error_code error;
     fs::copy(fs::path(TESSELD_SOURCE_DIR) / "examples" / "fieldservice", site, fs::copy_options::recursive, error);
     EXPECT_FALSE(error) << error.message();
-    std::string manifest = ReadFile((site / "manifest.xml").string());
+    std::string manifest = ReadFileBytes((site / "manifest.xml").string());
     const std::string base = "file://" + site.string();
     for (size_t at = manifest.find("@BASE@"); at != std::string::npos; at = manifest.find("@BASE@", at))
       manifest.replace(at, 6, base);
-    WriteFile((site / "manifest.xml").string(), manifest);
+    WriteFileBytes((site / "manifest.xml").string(), manifest);
     return base + "/manifest.xml";
   }
 };
@@ -207,11 +187,11 @@ TEST_P(UpgradeFixtureTest, KeepsEveryRecordAndIsHarmlessTwice) {
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines, c.Fixup);
 
-  const std::string upgraded = ReadFile(file);
+  const std::string upgraded = ReadFileBytes(file);
   run = Run({"upgrade", "old.nsf"});
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Lines, Lines{"old.nsf: already of layout 2, left as it is"});
-  EXPECT_TRUE(ReadFile(file) == upgraded) << "the file of the present layout was changed";
+  EXPECT_TRUE(ReadFileBytes(file) == upgraded) << "the file of the present layout was changed";
 
   // No ID is given twice: not the one of a note that layout 1 deleted.
   std::unique_ptr<store::Database> db;
@@ -238,7 +218,7 @@ TEST_F(UpgradeCommandTest, TheUpgradedDesignReadsAndUpdatesAsANewOne) {
   const std::string manifest = PublishSampleDesign();
   const std::string fresh = Root + "/fresh";
   ASSERT_TRUE(fs::create_directories(fresh));
-  WriteFile(fresh + "/notes.ini", std::string("UserName=") + FixtureUser + "\n");
+  WriteFileBytes(fresh + "/notes.ini", std::string("UserName=") + FixtureUser + "\n");
   ASSERT_EQ(CreateUserKeyPair(fresh, FixtureUser), 0);
   ProgramRunResult made =
       RunBuiltProgram("tesseld", {"Local", "fieldservice.nsf", manifest, "-S"}, fresh, StandardError::InLines);
@@ -291,7 +271,7 @@ TEST_F(UpgradeCommandTest, TakesTheDirectorysOwnDatabasesAndAServersToo) {
   Copy("layout1.nsf", "catalog.nsf");
   const std::string server = Root + "/server";
   ASSERT_TRUE(fs::create_directories(server));
-  WriteFile(server + "/old.nsf", ReadFile(FixturePath("layout1.nsf")));
+  WriteFileBytes(server + "/old.nsf", ReadFileBytes(LayoutFixturePath("layout1.nsf")));
   ASSERT_EQ(Run({"server", "add", "CN=Srv/O=Org", server}).ExitCode, 0);
 
   for (const char* name : {"names.nsf", "catalog.nsf"}) {
@@ -331,9 +311,9 @@ TEST_P(UpgradeRefusalTest, LeavesTheFileByteForByte) {
     ASSERT_EQ(Notes->DbClose(db), 0);
   }
   if (c.Plant != nullptr) {
-    ASSERT_TRUE(RunSql(file, c.Plant));
+    ASSERT_TRUE(RunSqlOnFile(file, c.Plant));
   }
-  const std::string before = ReadFile(file);
+  const std::string before = ReadFileBytes(file);
   {
     std::unique_ptr<HeldRunLock> lock;
     if (c.HoldRunLock) {
@@ -344,7 +324,7 @@ TEST_P(UpgradeRefusalTest, LeavesTheFileByteForByte) {
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Lines, c.Expected);
   }
-  EXPECT_TRUE(ReadFile(file) == before) << "the file was changed";
+  EXPECT_TRUE(ReadFileBytes(file) == before) << "the file was changed";
   if (c.LaterUpgrades) {
     EXPECT_EQ(Run({"upgrade", "old.nsf"}).Lines, Lines{"old.nsf: upgraded from layout 1 to layout 2"});
   } else {
@@ -368,18 +348,11 @@ INSTANTIATE_TEST_SUITE_P(
                     false},
         RefusalCase{"EarlierLayoutWithATriggerOfItsOwn", "layout1.nsf",
                     "CREATE TRIGGER evil AFTER INSERT ON acl BEGIN DELETE FROM notes; END", false,
-                    {"schema: index 'notes_by_class' on 'notes' is not one this engine writes",
-                     "schema: table 'items' differs from the one this engine writes",
-                     "schema: index 'sqlite_autoindex_items_1' on 'items' is not one this engine writes",
-                     "schema: index 'items_by_name' on 'items' is not one this engine writes",
-                     "schema: table 'design_queue' is not one this engine writes",
-                     "schema: table 'design_state' differs from the one this engine writes",
-                     "schema: trigger 'design_queue_insert' on 'notes' differs from the one this engine writes",
-                     "schema: trigger 'design_queue_update' on 'notes' differs from the one this engine writes",
-                     "schema: trigger 'design_queue_delete' on 'notes' differs from the one this engine writes",
-                     "schema: trigger 'evil' on 'acl' is not one this engine writes",
-                     "schema: trigger 'items_of_deleted_note' on 'notes' is missing",
-                     "old.nsf: not upgraded, 11 problems"},
+                    [] {
+                      Lines lines = Layout1DifferencesWith("schema: trigger 'evil' on 'acl' is not one this engine writes");
+                      lines.push_back("old.nsf: not upgraded, 11 problems");
+                      return lines;
+                    }(),
                     false}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.Name); });
 
@@ -437,11 +410,11 @@ TEST_F(UpgradeCommandTest, KilledAtAnyMomentLeavesOneLayoutOrTheOther) {
 }
 
 TEST_F(UpgradeCommandTest, NamesWhatIsNoDatabase) {
-  WriteFile(DataDir + "/junk.nsf", "not a database, only some text");
+  WriteFileBytes(DataDir + "/junk.nsf", "not a database, only some text");
   ProgramRunResult run = Run({"upgrade", "junk.nsf"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, Lines{"tesseldb: junk.nsf: The database file is damaged or not a database (0x0206)"});
-  EXPECT_EQ(ReadFile(DataDir + "/junk.nsf"), "not a database, only some text");
+  EXPECT_EQ(ReadFileBytes(DataDir + "/junk.nsf"), "not a database, only some text");
   run = Run({"upgrade", "missing.nsf"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Lines, Lines{"tesseldb: missing.nsf: The database file does not exist (0x0203)"});
