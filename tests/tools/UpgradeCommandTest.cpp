@@ -409,6 +409,27 @@ TEST_F(UpgradeCommandTest, KilledAtAnyMomentLeavesOneLayoutOrTheOther) {
   EXPECT_EQ(run.Lines, Lines{"great.nsf: 4000 notes, 0 signed, 0 problems"});
 }
 
+// A file of layout 2 has the tables of layout 3: only its record changes,
+// so that a version that reads layout 2 no longer takes it for its own.
+TEST_F(UpgradeCommandTest, AFileOfLayout2TakesTheRecordOfLayout3) {
+  const std::string file = DataDir + "/two.nsf";
+  {
+    std::unique_ptr<store::Database> db;
+    ASSERT_EQ(store::Database::Create(file, 400, &db), 0);
+  }
+  ASSERT_TRUE(RunSqlOnFile(file, "UPDATE meta SET value = X'0200000000000000' WHERE key = 'schema'"));
+  const Lines before = Records(file, false);
+  ProgramRunResult run = Run({"upgrade", "two.nsf"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Lines, Lines{"two.nsf: upgraded from layout 2 to layout 3"});
+  run = Run({"upgrade", "two.nsf"});
+  EXPECT_EQ(run.Lines, Lines{"two.nsf: already of layout 3, left as it is"});
+  run = Run({"verify", "two.nsf"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Lines, Lines{"two.nsf: 2 notes, 0 signed, 0 problems"});
+  EXPECT_EQ(Records(file, false), before);
+}
+
 TEST_F(UpgradeCommandTest, NamesWhatIsNoDatabase) {
   WriteFileBytes(DataDir + "/junk.nsf", "not a database, only some text");
   ProgramRunResult run = Run({"upgrade", "junk.nsf"});
