@@ -54,7 +54,7 @@ bool WritesElsewhere(const std::string& sql) {
 }
 
 void RemoveFiles(const std::string& file) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((file + suffix).c_str());
+  for (const char* suffix : {"", "-wal", "-shm", "-journal", "-values"}) unlink((file + suffix).c_str());
 }
 
 }  // namespace

@@ -83,7 +83,12 @@ struct LayoutStep {
   const char* BaseSql;
   const char* DesignIndexSql;
 };
-constexpr LayoutStep LayoutSteps[] = {{1, Layout1To2BaseSql, Layout1To2DesignIndexSql}};
+// Layout 3 has the tables of layout 2; its files may keep values outside
+// (ValueFile.h), which a version that reads layout 2 must refuse: only the
+// record of the layout changes.
+constexpr LayoutStep LayoutSteps[] = {{1, Layout1To2BaseSql, Layout1To2DesignIndexSql}, {2, "", ""}};
+// The layout before the present one has the same schema.
+constexpr int64_t LayoutOfSameSchema = 2;
 
 // The connection and the run lock of the file being upgraded, given up as
 // Database gives them up: SQLite closes the file before the lock goes, and
@@ -155,27 +160,30 @@ NotesStatus UpgradeLayout(const std::string& file, int64_t* from, std::vector<st
   sqlite3* db = connection.Db;
   // Checked before anything of the file runs, as an open checks it; then
   // again in the transaction, which another upgrade may have come before.
-  status = CheckSchema(db, differences);
-  if (StatusCode(status) == EngineErr::EarlierLayout) {
+  // A file of the present schema is of this layout, or of the layout before
+  // it, which has the same tables.
+  int64_t layout = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    status = CheckSchema(db, differences);
+    const bool presentSchema = status == 0;
+    if (!presentSchema && StatusCode(status) != EngineErr::EarlierLayout) return status;
+    if (!presentSchema) differences->clear();
+    status = RecordedLayout(db, &layout);
+    if (status != 0) return status;
+    if (presentSchema && layout == SchemaVersion) {
+      *from = layout;
+      return 0;
+    }
+    if (layout >= SchemaVersion || (presentSchema ? layout != LayoutOfSameSchema : layout >= LayoutOfSameSchema))
+      return EngineErr::Corrupt;
+    if (pass == 1) break;
     connection.Db = nullptr;  // a connection that cannot be configured is closed
     status = ConfigureConnection(db, false);
     if (status != 0) return status;
     connection.Db = db;
     status = Exec(db, "BEGIN IMMEDIATE");
-    if (status == 0) status = CheckSchema(db, differences);
-  }
-  int64_t layout = 0;
-  if (status == 0) {
-    status = RecordedLayout(db, &layout);
     if (status != 0) return status;
-    if (layout != SchemaVersion) return EngineErr::Corrupt;
-    *from = layout;
-    return 0;
   }
-  if (StatusCode(status) != EngineErr::EarlierLayout) return status;
-  differences->clear();
-  status = RecordedLayout(db, &layout);
-  if (status == 0 && layout >= SchemaVersion) status = EngineErr::Corrupt;
   if (status == 0) status = RunSteps(db, layout);
   if (status != 0) return status;
   // The steps' wording must give exactly the present schema; a file that

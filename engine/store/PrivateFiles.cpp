@@ -87,6 +87,15 @@ bool AppendPrivateFile(const std::string& file, const std::string& text) {
 
 int OpenPrivateFile(const std::string& file) { return OpenOrMake(file, O_RDWR); }
 
+void SyncDirectoryOf(const std::string& file) {
+  size_t slash = file.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 bool MakePrivateDirectory(const std::string& dir) {
   if (mkdir(dir.c_str(), DirectoryMode) == 0) return chmod(dir.c_str(), DirectoryMode) == 0;
   return errno == EEXIST;

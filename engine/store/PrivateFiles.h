@@ -27,6 +27,10 @@ bool AppendPrivateFile(const std::string& file, const std::string& text);
 // missing; -1 on failure. The caller closes it.
 int OpenPrivateFile(const std::string& file);
 
+// Makes the directory entry of a file durable: a file made must not vanish
+// with a crash. Best effort.
+void SyncDirectoryOf(const std::string& file);
+
 // Makes one directory (mode 0700); true when it is made or exists already.
 bool MakePrivateDirectory(const std::string& dir);
 

@@ -71,6 +71,21 @@ NotesStatus ConfigureConnection(sqlite3* db, bool reading) {
   return 0;
 }
 
+namespace {
+constexpr off_t RunLockByte = static_cast<off_t>(1) << 40;
+constexpr off_t ReaderLockByte = RunLockByte + 1;
+
+struct flock LockOf(short type, off_t byte) {
+  struct flock lock;
+  memset(&lock, 0, sizeof lock);
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = byte;
+  lock.l_len = 1;
+  return lock;
+}
+}  // namespace
+
 // The run lock: an open-file-description lock on one byte of the file far
 // beyond any page SQLite uses (its own locks are POSIX locks near 1 GiB), so
 // that the two never meet. Held from before SQLite opens the file until after
@@ -84,12 +99,7 @@ NotesStatus TakeRunLock(const std::string& file, int waitMs, int* out) {
     // A file that cannot be written cannot be updated either: SQLite says so.
     return errno == EROFS || errno == EACCES || errno == EPERM ? 0 : EngineErr::CannotOpen;
   }
-  struct flock lock;
-  memset(&lock, 0, sizeof lock);
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(1) << 40;
-  lock.l_len = 1;
+  struct flock lock = LockOf(F_WRLCK, RunLockByte);
   for (int waited = 0;; waited += 50) {
     if (fcntl(fd, F_OFD_SETLK, &lock) == 0) {
       *out = fd;
@@ -101,6 +111,24 @@ NotesStatus TakeRunLock(const std::string& file, int waitMs, int* out) {
   int error = errno;
   close(fd);
   return error == EAGAIN || error == EACCES ? EngineErr::InUse : 0;
+}
+
+int TakeReaderLock(const std::string& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct flock lock = LockOf(F_RDLCK, ReaderLockByte);
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return fd;
+  close(fd);
+  return -1;
+}
+
+bool ReadersPresent(const std::string& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct flock lock = LockOf(F_WRLCK, ReaderLockByte);
+  const bool told = fcntl(fd, F_OFD_GETLK, &lock) == 0;
+  close(fd);
+  return !told || lock.l_type != F_UNLCK;
 }
 
 }  // namespace store

@@ -24,5 +24,12 @@ NotesStatus ConfigureConnection(sqlite3* db, bool reading);
 // has closed the file, or -1 when the file goes without (below).
 // EngineErr::InUse when another process holds it past the wait.
 NotesStatus TakeRunLock(const std::string& file, int waitMs, int* out);
+// A reader's lock, shared, on another byte of the same reach: held while a
+// reader's snapshot lives, so that the space of values that went after the
+// snapshot was taken is not given back under it. The descriptor that holds
+// it, or -1 when the file system has no such locks.
+int TakeReaderLock(const std::string& file);
+// Whether some reader holds the file's reader lock; true when it cannot be told.
+bool ReadersPresent(const std::string& file);
 
 }  // namespace store

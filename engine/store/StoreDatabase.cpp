@@ -15,6 +15,8 @@
 
 #include "engine/EngineErrors.h"
 #include "engine/store/SchemaCheck.h"
+#include "engine/store/Crc32c.h"
+#include "engine/store/PrivateFiles.h"
 #include "engine/store/StoreConnection.h"
 #include "engine/store/StoreSchema.h"
 #include "engine/store/StoreRecords.h"
@@ -23,6 +25,18 @@
 #include "engine/store/TimeDates.h"
 
 namespace store {
+
+namespace {
+// The bit of an item row's flags (above the item's own 16) that says its
+// value lies in the values file and the row holds its extent. In SQL: a
+// row's flags are 65536 or more.
+constexpr int64_t StoredOutside = int64_t{1} << 16;
+constexpr const char* ValuesEndKey = "values_end";
+constexpr const char* ValuesDroppedKey = "values_dropped";
+// The layout whose files may keep values outside; files of the layout before
+// it have the same tables and are read as they are.
+constexpr int64_t LayoutWithoutOutside = 2;
+}  // namespace
 
 bool IsZeroUnid(const UniversalId& unid) {
   return unid.File[0] == 0 && unid.File[1] == 0 && unid.Note[0] == 0 && unid.Note[1] == 0;
@@ -111,11 +125,14 @@ bool SlotOfClass(uint16_t noteClass, uint16_t* slot, bool* always) {
 
 Database::~Database() {
   if (InTransaction_ || Snapshot_) sqlite3_exec(Db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  InTransaction_ = false;
+  if (RunLock_ >= 0) ReclaimValues();
   ForgetStatements(Db_);
   sqlite3_close(Db_);
   // Only once SQLite has closed the file: closing a descriptor of a file
   // drops every POSIX lock the process holds on it, SQLite's too.
   if (RunLock_ >= 0) close(RunLock_);
+  if (ReaderLock_ >= 0) close(ReaderLock_);
 }
 
 NotesStatus Database::Exec(const char* sql) {
@@ -128,16 +145,6 @@ void RemoveDatabaseFiles(const std::string& file) {
   unlink(file.c_str());
   unlink((file + "-wal").c_str());
   unlink((file + "-shm").c_str());
-}
-
-// Makes a directory entry durable: a created file must not vanish with a crash.
-void SyncDirectoryOf(const std::string& file) {
-  size_t slash = file.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
 }
 
 }  // namespace
@@ -198,6 +205,8 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
     NotesStatus locked = TakeRunLock(file, RunLockWaitMs, &runLock);
     if (locked != 0) return locked;
   }
+  // Taken before the snapshot is: what the snapshot may read is held from then on.
+  int readerLock = reading ? TakeReaderLock(file) : -1;
   sqlite3* raw = nullptr;
   NotesStatus status = Connect(file, reading ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, reading, &raw);
   std::unique_ptr<Database> db;
@@ -205,6 +214,8 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
     db.reset(new Database(raw, file));
     db->RunLock_ = runLock;
     runLock = -1;
+    db->ReaderLock_ = readerLock;
+    readerLock = -1;
     // A reader keeps one snapshot of the file from its open to its close.
     if (reading) status = db->BeginSnapshot();
   }
@@ -218,11 +229,14 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
     status = Connect(ImmutableUri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, true, &raw);
     if (status == 0) {
       db.reset(new Database(raw, file));
+      db->ReaderLock_ = readerLock;
+      readerLock = -1;
       status = db->BeginSnapshot();
     }
   }
   if (status != 0) {
     if (runLock >= 0) close(runLock);
+    if (readerLock >= 0) close(readerLock);
     if (status == EngineErr::StoreFault) status = EngineErr::Corrupt;
     if (!reading && status == EngineErr::CannotOpen && OnReadOnlyFileSystem(file)) status = EngineErr::ReadOnly;
     return status;
@@ -234,7 +248,9 @@ NotesStatus Database::Open(const std::string& file, std::unique_ptr<Database>* o
   // database of this engine (a foreign file has no meta table).
   if (status != 0) return IsEnvironmentStatus(status) ? status : EngineErr::Corrupt;
   int64_t version = 0;
-  if (!present || !DecodeRecord(schema, &version) || version != SchemaVersion) return EngineErr::Corrupt;
+  if (!present || !DecodeRecord(schema, &version) || (version != SchemaVersion && version != LayoutWithoutOutside))
+    return EngineErr::Corrupt;
+  if (db->RunLock_ >= 0) db->ReclaimValues();
   *out = std::move(db);
   return 0;
 }
@@ -260,7 +276,21 @@ NotesStatus Database::Begin() {
 
 NotesStatus Database::Commit() {
   if (!InTransaction_) return EngineErr::NoTransaction;
-  NotesStatus status = Exec("COMMIT");
+  NotesStatus status = 0;
+  if (Appending_) {
+    // The values the rows name are on the disk before the rows can be.
+    Appending_ = false;
+    if (Values_.End() != CommittedEnd_)
+      status = SetMeta(ValuesEndKey, EncodeRecord(static_cast<int64_t>(Values_.End())));
+    if (status == 0) status = Values_.Sync();
+    if (status != 0) {
+      Exec("ROLLBACK");
+      InTransaction_ = false;
+      CommitFailed_ = true;
+      return status;
+    }
+  }
+  status = Exec("COMMIT");
   if (status != 0) {
     // Nothing of the transaction is kept (SQLite may have rolled it back
     // itself); a Rollback that follows has done its work and succeeds.
@@ -274,6 +304,7 @@ NotesStatus Database::Commit() {
 }
 
 NotesStatus Database::Rollback() {
+  Appending_ = false;
   if (!InTransaction_) {
     if (!CommitFailed_) return EngineErr::NoTransaction;
     CommitFailed_ = false;
@@ -323,7 +354,7 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
   constexpr int64_t InlineBytes = 4096;
   Statement items(Db_,
                   "SELECT name, type, flags, ord, length(value), "
-                  "CASE WHEN (flags & 4) != 0 OR length(value) <= ?2 THEN value END "
+                  "CASE WHEN (flags & 4) != 0 OR length(value) <= ?2 OR flags >= 65536 THEN value END "
                   "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
   items.Bind(1, static_cast<int64_t>(id)).Bind(2, InlineBytes);
   size_t spent = 0;
@@ -331,7 +362,10 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
   int rc;
   while ((rc = items.Step()) == SQLITE_ROW) {
     const auto flags = static_cast<uint16_t>(items.Int(2));
-    const auto length = static_cast<size_t>(items.Int(4));
+    const bool outside = (items.Int(2) & StoredOutside) != 0;
+    ValueExtent extent;
+    if (outside && (status = OutsideExtent(items.Blob(5), &extent)) != 0) return status;
+    const auto length = outside ? static_cast<size_t>(extent.Length) : static_cast<size_t>(items.Int(4));
     StoredItem item{items.Text(0), static_cast<uint16_t>(items.Int(1)), flags, {}};
     if ((flags & ItemFlagSummary) == 0) {
       if (spent + length > budget) {
@@ -340,7 +374,9 @@ NotesStatus Database::ReadNoteSummary(NoteId id, size_t budget, StoredNote* out,
       }
       spent += length;
     }
-    if (!items.IsNull(5) || length == 0) {
+    if (outside) {
+      if ((status = Values_.Load(extent, &item.Value)) != 0) return status;
+    } else if (!items.IsNull(5) || length == 0) {
       item.Value = items.Blob(5);
     } else {
       Statement value(Db_, "SELECT value FROM items WHERE place = ?1 * 2147483648 + ?2");
@@ -367,23 +403,37 @@ NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, size_t bu
     read.Length = static_cast<size_t>(row.Int(4));
     return read;
   };
+  // A value kept outside: its row holds its extent, which gives its length.
+  const auto outside = [this](Statement& row, StoredItem* read, ValueExtent* extent) -> NotesStatus {
+    NotesStatus found = OutsideExtent(row.Blob(5), extent);
+    read->Length = static_cast<size_t>(extent->Length);
+    return found;
+  };
   int64_t rest = -1;  // the ord of the first value past the budget
   {
     Statement items(Db_,
-                    "SELECT name, type, flags, ord, length(value), CASE WHEN length(value) <= ?2 THEN value END "
+                    "SELECT name, type, flags, ord, length(value), "
+                    "CASE WHEN length(value) <= ?2 OR flags >= 65536 THEN value END "
                     "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
     items.Bind(1, static_cast<int64_t>(id)).Bind(2, static_cast<int64_t>(inlineBytes));
     size_t spent = 0;
     int rc;
     while ((rc = items.Step()) == SQLITE_ROW) {
       StoredItem read = item(items);
+      const bool isOutside = (items.Int(2) & StoredOutside) != 0;
+      ValueExtent extent;
+      if (isOutside && (status = outside(items, &read, &extent)) != 0) return status;
       read.Deferred = read.Length > inlineBytes;
       if (!read.Deferred && spent + read.Length > budgetBytes) {
         rest = read.Ord;
         break;
       }
       if (!read.Deferred) {
-        read.Value = items.Blob(5);
+        if (isOutside) {
+          if ((status = Values_.Load(extent, &read.Value)) != 0) return status;
+        } else {
+          read.Value = items.Blob(5);
+        }
         spent += read.Length;
       }
       result.Items.push_back(std::move(read));
@@ -392,12 +442,15 @@ NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, size_t bu
   }
   if (rest >= 0) {
     Statement items(Db_,
-                    "SELECT name, type, flags, ord, length(value) FROM items "
-                    "WHERE place BETWEEN ?1 * 2147483648 + ?2 AND ?1 * 2147483648 + 2147483647 ORDER BY place");
+                    "SELECT name, type, flags, ord, length(value), CASE WHEN flags >= 65536 THEN value END "
+                    "FROM items WHERE place BETWEEN ?1 * 2147483648 + ?2 AND ?1 * 2147483648 + 2147483647 "
+                    "ORDER BY place");
     items.Bind(1, static_cast<int64_t>(id)).Bind(2, rest);
     int rc;
     while ((rc = items.Step()) == SQLITE_ROW) {
       StoredItem read = item(items);
+      ValueExtent extent;
+      if ((items.Int(2) & StoredOutside) != 0 && (status = outside(items, &read, &extent)) != 0) return status;
       read.Deferred = true;
       result.Items.push_back(std::move(read));
     }
@@ -409,11 +462,18 @@ NotesStatus Database::ReadNoteDeferring(NoteId id, size_t inlineBytes, size_t bu
 
 NotesStatus Database::ReadValue(NoteId id, int64_t ord,
                                 const std::function<void(const unsigned char*, size_t)>& piece) {
-  Statement row(Db_, "SELECT place FROM items WHERE place = ?1 * 2147483648 + ?2");
+  Statement row(Db_,
+                "SELECT place, flags, CASE WHEN flags >= 65536 THEN value END FROM items "
+                "WHERE place = ?1 * 2147483648 + ?2");
   row.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
   int rc = row.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
   if (rc != SQLITE_ROW) return row.Fault();
+  if ((row.Int(1) & StoredOutside) != 0) {
+    ValueExtent extent;
+    NotesStatus found = OutsideExtent(row.Blob(2), &extent);
+    return found != 0 ? found : Values_.Read(extent, piece);
+  }
   sqlite3_blob* blob = nullptr;
   rc = sqlite3_blob_open(Db_, "main", "items", "value", row.Int(0), 0, &blob);
   if (rc != SQLITE_OK) {
@@ -439,13 +499,12 @@ NotesStatus Database::ReadValue(NoteId id, int64_t ord,
 }
 
 NotesStatus Database::LoadValue(NoteId id, int64_t ord, std::vector<unsigned char>* out) {
-  Statement value(Db_, "SELECT value FROM items WHERE place = ?1 * 2147483648 + ?2");
+  Statement value(Db_, "SELECT flags, value FROM items WHERE place = ?1 * 2147483648 + ?2");
   value.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
   int rc = value.Step();
   if (rc == SQLITE_DONE) return Err::NoteMissing;
   if (rc != SQLITE_ROW) return value.Fault();
-  *out = value.Blob(0);
-  return 0;
+  return RowValue(value.Int(0), value.Blob(1), out);
 }
 
 NotesStatus Database::ItemCount(NoteId id, size_t* out) {
@@ -475,9 +534,12 @@ NotesStatus Database::ReadNoteWith(NoteId id, const char* itemsSql, const std::s
     Statement items(Db_, itemsSql);
     items.Bind(1, static_cast<int64_t>(id));
     if (name != nullptr) items.Bind(2, *name);
-    while ((rc = items.Step()) == SQLITE_ROW)
-      result.Items.push_back({items.Text(0), static_cast<uint16_t>(items.Int(1)),
-                              static_cast<uint16_t>(items.Int(2)), items.Blob(3)});
+    while ((rc = items.Step()) == SQLITE_ROW) {
+      StoredItem item{items.Text(0), static_cast<uint16_t>(items.Int(1)), static_cast<uint16_t>(items.Int(2)), {}};
+      NotesStatus value = RowValue(items.Int(2), items.Blob(3), &item.Value);
+      if (value != 0) return value;
+      result.Items.push_back(std::move(item));
+    }
     if (rc != SQLITE_DONE) return items.Fault();
   }
   *out = std::move(result);
@@ -596,6 +658,7 @@ NotesStatus Database::SignedNotes(std::vector<NoteId>* out) {
 }
 
 NotesStatus Database::ClearItems(NoteId id) {
+  if (NotesStatus forgotten = ForgetOutside(id, 0, 2147483647); forgotten != 0) return forgotten;
   Statement clear(Db_, "DELETE FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   clear.Bind(1, static_cast<int64_t>(id));
   if (clear.Step() != SQLITE_DONE) return clear.Fault();
@@ -622,21 +685,28 @@ NotesStatus Database::WriteItemsKeepingDeferred(NoteId id, std::vector<StoredIte
   // Sorted, so that a note of thousands of deferred values is matched in
   // n log n, not n squared.
   std::sort(kept.begin(), kept.end());
-  Statement places(Db_, "SELECT ord FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
+  Statement places(Db_,
+                   "SELECT ord, flags, CASE WHEN flags >= 65536 THEN value END FROM items "
+                   "WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
   places.Bind(1, static_cast<int64_t>(id));
   std::vector<int64_t> stale;
+  std::vector<ValueExtent> dropped;
   size_t found = 0;
   int rc;
   while ((rc = places.Step()) == SQLITE_ROW) {
-    if (!std::binary_search(kept.begin(), kept.end(), places.Int(0)))
-      stale.push_back(places.Int(0));
-    else
+    if (std::binary_search(kept.begin(), kept.end(), places.Int(0))) {
       ++found;
+      continue;
+    }
+    stale.push_back(places.Int(0));
+    ValueExtent extent;
+    if ((places.Int(1) & StoredOutside) != 0 && OutsideExtent(places.Blob(2), &extent) == 0) dropped.push_back(extent);
   }
   if (rc != SQLITE_DONE) return places.Fault();
   // The note's rows went meanwhile (deleted, or another write): the values
   // left in them are gone, and the note cannot be saved whole.
   if (found != kept.size()) return Err::NoteMissing;
+  if (NotesStatus recorded = RecordDropped(dropped); recorded != 0) return recorded;
   for (int64_t ord : stale) {
     Statement drop(Db_, "DELETE FROM items WHERE place = ?1 * 2147483648 + ?2");
     drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
@@ -660,26 +730,41 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
   enum class Row : uint8_t { None, Same, Other };
   std::vector<Row> rows(items.size(), Row::None);
   std::vector<int64_t> stale;
+  std::vector<ValueExtent> dropped;
   {
     Statement existing(Db_,
-                       "SELECT ord, name, type, flags, length(value), CASE WHEN length(value) <= ?2 THEN value END "
+                       "SELECT ord, name, type, flags, length(value), "
+                       "CASE WHEN length(value) <= ?2 OR flags >= 65536 THEN value END "
                        "FROM items WHERE place BETWEEN ?1 * 2147483648 AND ?1 * 2147483648 + 2147483647");
     existing.Bind(1, static_cast<int64_t>(id)).Bind(2, CompareBytes);
     int rc;
     while ((rc = existing.Step()) == SQLITE_ROW) {
       const int64_t ord = existing.Int(0);
+      const bool outside = (existing.Int(3) & StoredOutside) != 0;
+      ValueExtent extent;
+      const bool named = outside && OutsideExtent(existing.Blob(5), &extent) == 0;
       if (ord < 0 || ord >= static_cast<int64_t>(items.size())) {
         stale.push_back(ord);
+        if (named) dropped.push_back(extent);
         continue;
       }
       const StoredItem& item = items[static_cast<size_t>(ord)];
-      const bool same = existing.Text(1) == item.Name && existing.Int(2) == item.Type &&
-                        existing.Int(3) == item.Flags && existing.Int(4) == static_cast<int64_t>(item.Value.size()) &&
-                        !existing.IsNull(5) && existing.Holds(5, item.Value);
+      bool same = existing.Text(1) == item.Name && existing.Int(2) == item.Type &&
+                  (existing.Int(3) & ~StoredOutside) == item.Flags;
+      if (same && outside) {
+        NotesStatus compared = named ? OutsideHolds(existing.Blob(5), item.Value, &same) : 0;
+        if (compared != 0) return compared;
+        same = same && named;
+      } else if (same) {
+        same = existing.Int(4) == static_cast<int64_t>(item.Value.size()) && !existing.IsNull(5) &&
+               existing.Holds(5, item.Value);
+      }
+      if (!same && named) dropped.push_back(extent);
       rows[static_cast<size_t>(ord)] = same ? Row::Same : Row::Other;
     }
     if (rc != SQLITE_DONE) return existing.Fault();
   }
+  if (NotesStatus recorded = RecordDropped(dropped); recorded != 0) return recorded;
   for (int64_t ord : stale) {
     Statement drop(Db_, "DELETE FROM items WHERE place = ?1 * 2147483648 + ?2");
     drop.Bind(1, static_cast<int64_t>(id)).Bind(2, ord);
@@ -690,6 +775,14 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
     const auto ord = static_cast<int64_t>(i);
     if (rows[i] == Row::Same) continue;
     if (rows[i] == Row::Other) {
+      int64_t flags = item.Flags;
+      std::vector<unsigned char> extent;
+      if (item.Value.size() >= OutsideValueBytes) {
+        NotesStatus put = PutOutside(item.Value, &extent);
+        if (put != 0) return put;
+        flags |= StoredOutside;
+      }
+      const std::vector<unsigned char>& row = (flags & StoredOutside) != 0 ? extent : item.Value;
       Statement change(Db_,
                        "UPDATE items SET name = ?3, type = ?4, flags = ?5, value = ?6 "
                        "WHERE place = ?1 * 2147483648 + ?2");
@@ -697,8 +790,8 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
           .Bind(2, ord)
           .Bind(3, item.Name)
           .Bind(4, static_cast<int64_t>(item.Type))
-          .Bind(5, static_cast<int64_t>(item.Flags))
-          .BindUnchanged(6, item.Value.data(), item.Value.size());
+          .Bind(5, flags)
+          .BindUnchanged(6, row.data(), row.size());
       if (change.Step() != SQLITE_DONE) return change.Fault();
       continue;
     }
@@ -709,39 +802,23 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
 }
 
 NotesStatus Database::InsertItem(NoteId id, int64_t ord, const StoredItem& item) {
-  // A great value is written into its row in pieces: bound whole, it was
-  // copied once more into the record SQLite builds.
-  constexpr size_t PieceBytes = 1u << 20;
-  const bool inPieces = item.Value.size() > PieceBytes;
+  int64_t flags = item.Flags;
+  std::vector<unsigned char> extent;
+  if (item.Value.size() >= OutsideValueBytes) {
+    NotesStatus put = PutOutside(item.Value, &extent);
+    if (put != 0) return put;
+    flags |= StoredOutside;
+  }
+  const std::vector<unsigned char>& row = (flags & StoredOutside) != 0 ? extent : item.Value;
   Statement insert(Db_, "INSERT INTO items(place, note, ord, name, type, flags, value) "
                         "VALUES(?1 * 2147483648 + ?2, ?1, ?2, ?3, ?4, ?5, ?6)");
   insert.Bind(1, static_cast<int64_t>(id))
       .Bind(2, ord)
       .Bind(3, item.Name)
       .Bind(4, static_cast<int64_t>(item.Type))
-      .Bind(5, static_cast<int64_t>(item.Flags));
-  if (inPieces)
-    insert.BindZeros(6, item.Value.size());
-  else
-    insert.BindUnchanged(6, item.Value.data(), item.Value.size());
-  if (insert.Step() != SQLITE_DONE) return insert.Fault();
-  if (!inPieces) return 0;
-  sqlite3_blob* blob = nullptr;
-  int rc = sqlite3_blob_open(Db_, "main", "items", "value", sqlite3_last_insert_rowid(Db_), 1, &blob);
-  if (rc != SQLITE_OK) {
-    NotesStatus failed = StatusOfResult(Db_, rc);
-    sqlite3_blob_close(blob);
-    return failed;
-  }
-  NotesStatus status = 0;
-  for (size_t at = 0; at < item.Value.size() && status == 0; at += PieceBytes) {
-    const size_t n = item.Value.size() - at < PieceBytes ? item.Value.size() - at : PieceBytes;
-    rc = sqlite3_blob_write(blob, item.Value.data() + at, static_cast<int>(n), static_cast<int>(at));
-    if (rc != SQLITE_OK) status = StatusOfResult(Db_, rc);
-  }
-  rc = sqlite3_blob_close(blob);
-  if (rc != SQLITE_OK && status == 0) status = StatusOfResult(Db_, rc);
-  return status;
+      .Bind(5, flags)
+      .BindUnchanged(6, row.data(), row.size());
+  return insert.Step() == SQLITE_DONE ? 0 : insert.Fault();
 }
 
 NotesStatus Database::WriteItems(NoteId id, int64_t firstOrd, const std::vector<StoredItem>& items) {
@@ -787,6 +864,8 @@ NotesStatus Database::MoveItems(NoteId from, NoteId to) {
 NotesStatus Database::DeleteNote(NoteId id) {
   WriteScope scope(*this);
   if (scope.Status() != 0) return scope.Status();
+  // The trigger drops the note's items; the values they keep outside go with them.
+  if (NotesStatus forgotten = ForgetOutside(id, 0, 2147483647); forgotten != 0) return forgotten;
   Statement del(Db_, "DELETE FROM notes WHERE id = ?");
   del.Bind(1, static_cast<int64_t>(id));
   if (del.Step() != SQLITE_DONE) return del.Fault();
@@ -991,6 +1070,135 @@ NotesStatus Database::LastFixup(TimeDate* out, bool* present) {
 
 NotesStatus Database::SetLastFixup(const TimeDate& time) { return SetMeta("last_fixup", EncodeRecord(time)); }
 
+// ---- values kept outside ----
+
+NotesStatus Database::ValuesEnd(uint64_t* out) {
+  if (Appending_) {
+    *out = Values_.End();
+    return 0;
+  }
+  std::vector<unsigned char> bytes;
+  bool present = false;
+  NotesStatus status = GetMeta(ValuesEndKey, &bytes, &present);
+  if (status != 0) return status;
+  int64_t end = 0;
+  if (present && (!DecodeRecord(bytes, &end) || end < 0)) return EngineErr::Corrupt;
+  *out = static_cast<uint64_t>(end);
+  return 0;
+}
+
+NotesStatus Database::OutsideExtent(const std::vector<unsigned char>& bytes, ValueExtent* out) {
+  uint64_t end = 0;
+  NotesStatus status = ValuesEnd(&end);
+  if (status != 0) return status;
+  return DecodeExtent(bytes, end, out) ? 0 : EngineErr::Corrupt;
+}
+
+NotesStatus Database::RowValue(int64_t storedFlags, std::vector<unsigned char> bytes,
+                               std::vector<unsigned char>* out) {
+  if ((storedFlags & StoredOutside) == 0) {
+    *out = std::move(bytes);
+    return 0;
+  }
+  ValueExtent extent;
+  NotesStatus status = OutsideExtent(bytes, &extent);
+  return status != 0 ? status : Values_.Load(extent, out);
+}
+
+NotesStatus Database::PutOutside(const std::vector<unsigned char>& value, std::vector<unsigned char>* row) {
+  // Only a transaction holds the file's write lock, which keeps the appends
+  // of two writers apart.
+  if (!InTransaction_) return EngineErr::NoTransaction;
+  if (!Appending_) {
+    uint64_t end = 0;
+    NotesStatus status = ValuesEnd(&end);
+    // A file of the layout before names its layout anew with its first
+    // value kept outside, which a version that reads that layout refuses.
+    std::vector<unsigned char> schema;
+    bool present = false;
+    int64_t layout = 0;
+    if (status == 0) status = GetMeta("schema", &schema, &present);
+    if (status == 0 && present && DecodeRecord(schema, &layout) && layout == LayoutWithoutOutside)
+      status = SetMeta("schema", EncodeRecord(int64_t{SchemaVersion}));
+    if (status == 0) status = Values_.StartAppending(end);
+    if (status != 0) return status;
+    CommittedEnd_ = end;
+    Appending_ = true;
+  }
+  ValueExtent extent;
+  NotesStatus status = Values_.Append(value.data(), value.size(), &extent);
+  if (status == 0) *row = EncodeExtent(extent);
+  return status;
+}
+
+NotesStatus Database::OutsideHolds(const std::vector<unsigned char>& row, const std::vector<unsigned char>& value,
+                                   bool* same) {
+  ValueExtent extent;
+  NotesStatus status = OutsideExtent(row, &extent);
+  if (status != 0) return status;
+  *same = extent.Length == value.size() && extent.Checksum == Crc32c(value.data(), value.size());
+  if (!*same) return 0;
+  size_t at = 0;
+  status = Values_.Read(extent, [&](const unsigned char* p, size_t n) {
+    *same = *same && memcmp(value.data() + at, p, n) == 0;
+    at += n;
+  });
+  return status;
+}
+
+NotesStatus Database::ForgetOutside(NoteId id, int64_t first, int64_t last) {
+  Statement outside(Db_,
+                    "SELECT value FROM items WHERE place BETWEEN ?1 * 2147483648 + ?2 AND ?1 * 2147483648 + ?3 "
+                    "AND flags >= 65536");
+  outside.Bind(1, static_cast<int64_t>(id)).Bind(2, first).Bind(3, last);
+  std::vector<ValueExtent> dropped;
+  int rc;
+  while ((rc = outside.Step()) == SQLITE_ROW) {
+    ValueExtent extent;
+    // A row that names nothing has nothing to give back.
+    if (OutsideExtent(outside.Blob(0), &extent) == 0) dropped.push_back(extent);
+  }
+  if (rc != SQLITE_DONE) return outside.Fault();
+  return RecordDropped(dropped);
+}
+
+NotesStatus Database::RecordDropped(const std::vector<ValueExtent>& extents) {
+  if (extents.empty()) return 0;
+  std::vector<unsigned char> record;
+  bool present = false;
+  NotesStatus status = GetMeta(ValuesDroppedKey, &record, &present);
+  if (status != 0) return status;
+  for (const ValueExtent& extent : extents) {
+    RecordBytes bytes = EncodeExtent(extent);
+    record.insert(record.end(), bytes.begin(), bytes.end());
+  }
+  return SetMeta(ValuesDroppedKey, record);
+}
+
+void Database::ReclaimValues() {
+  if (Snapshot_ || InTransaction_) return;
+  std::vector<unsigned char> record;
+  bool present = false;
+  if (GetMeta(ValuesDroppedKey, &record, &present) != 0 || !present) return;
+  // In one transaction, so that no writer records more meanwhile; a reader
+  // whose snapshot is older than the drops may still read those values.
+  WriteScope scope(*this);
+  if (scope.Status() != 0 || GetMeta(ValuesDroppedKey, &record, &present) != 0 || !present ||
+      ReadersPresent(File_))
+    return;
+  const size_t extentBytes = EncodeExtent(ValueExtent{}).size();
+  for (size_t at = 0; at + extentBytes <= record.size(); at += extentBytes) {
+    ValueExtent extent;
+    if (DecodeExtent(RecordBytes(record.begin() + at, record.begin() + at + extentBytes), UINT64_MAX, &extent))
+      Values_.Release(extent);
+  }
+  // Given back once: a file system without holes keeps the space, and the
+  // record would only grow.
+  Statement forget(Db_, "DELETE FROM meta WHERE key = ?");
+  forget.Bind(1, std::string(ValuesDroppedKey));
+  if (forget.Step() == SQLITE_DONE) scope.Commit();
+}
+
 NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
   problems->clear();
   Statement integrity(Db_, "PRAGMA integrity_check");
@@ -1017,8 +1225,21 @@ NotesStatus Database::IntegrityCheck(std::vector<std::string>* problems) {
   if (NotesStatus read = GetMeta("schema", &schema, &present); read != 0) return read;
   int64_t version = 0;
   if (present) DecodeRecord(schema, &version);
-  if (version != SchemaVersion) problems->push_back("schema: version " + std::to_string(version) + " is not " +
-                                                    std::to_string(SchemaVersion));
+  if (version != SchemaVersion && version != LayoutWithoutOutside)
+    problems->push_back("schema: version " + std::to_string(version) + " is not " + std::to_string(SchemaVersion));
+  // Every value kept outside is read back against its checksum.
+  Statement outside(Db_, "SELECT place, value FROM items WHERE flags >= 65536 ORDER BY place");
+  while ((rc = outside.Step()) == SQLITE_ROW) {
+    const std::string place = std::to_string(outside.Int(0));
+    ValueExtent extent;
+    NotesStatus status = OutsideExtent(outside.Blob(1), &extent);
+    if (status == 0) status = Values_.Check(extent);
+    if (StatusCode(status) == EngineErr::Corrupt)
+      problems->push_back("values: row " + place + " of table items names a value that the values file does not hold");
+    else if (status != 0)
+      problems->push_back("values: row " + place + " of table items names a value that cannot be read");
+  }
+  if (rc != SQLITE_DONE) return outside.Fault();
   const char* records[] = {"replica", "info", "version", "build"};
   for (const char* key : records) {
     std::vector<unsigned char> bytes;

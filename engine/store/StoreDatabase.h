@@ -1,7 +1,9 @@
 // One database file: a SQLite file in WAL mode with foreign keys on, used
 // in SQLite's defensive mode with untrusted schema. New files are 0600. Every
 // write runs in a transaction: the one Begin opened, or one of its own, so
-// the file is consistent whatever moment the process dies.
+// the file is consistent whatever moment the process dies. Values of
+// OutsideValueBytes and more lie in the file's values file (ValueFile.h),
+// synced before the transaction that names them commits.
 // Shared by every handle that has the file open (see EngineState::Stores).
 #pragma once
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/store/StoreTypes.h"
+#include "engine/store/ValueFile.h"
 #include "platform/NotesTypes.h"
 
 struct sqlite3;
@@ -39,6 +42,8 @@ class Database {
   static constexpr int RunLockWaitMs = 3000;
   // Statement journals in memory up to this size, in a temporary file beyond.
   static constexpr int StatementJournalInMemory = 124 << 10;
+  // A value this long or longer is kept in the values file.
+  static constexpr size_t OutsideValueBytes = 32 << 10;
   // Opens an existing file; EngineErr::FileMissing when absent,
   // EngineErr::Corrupt when it is not a database of this engine, the status
   // of store::CheckSchema when its schema is not exactly the engine's (a
@@ -147,13 +152,20 @@ class Database {
   NotesStatus GetMeta(const std::string& key, std::vector<unsigned char>* out, bool* present);
   NotesStatus SetMeta(const std::string& key, const std::vector<unsigned char>& value);
 
+  // Gives back the space of the values that went (the record of their
+  // extents, kept by the transactions that dropped them) unless a reader
+  // of the file may still read them; a database opened for a run does so
+  // at its open and its close. Failures leave the record for next time.
+  void ReclaimValues();
+
   // Checks the file: SQLite's integrity and foreign key checks, the schema
-  // version, and that every slot names a note. One line per problem in *problems.
+  // version, that every slot names a note, and every value kept outside
+  // against its checksum. One line per problem in *problems.
   NotesStatus IntegrityCheck(std::vector<std::string>* problems);
 
  private:
   friend class WriteScope;
-  Database(sqlite3* db, std::string file) : Db_(db), File_(std::move(file)) {}
+  Database(sqlite3* db, std::string file) : Db_(db), File_(std::move(file)), Values_(File_) {}
   NotesStatus Exec(const char* sql);
   // Starts the read transaction that holds a reader's snapshot.
   NotesStatus BeginSnapshot();
@@ -168,6 +180,24 @@ class Database {
   NotesStatus InsertItem(NoteId id, int64_t ord, const StoredItem& item);
   // The header, and the items that the statement (note ID bound first) selects.
   NotesStatus ReadNoteWith(NoteId id, const char* itemsSql, const std::string* name, StoredNote* out);
+  // The value a row holds (its stored flags and bytes): the bytes, or the
+  // value they name in the values file.
+  NotesStatus RowValue(int64_t storedFlags, std::vector<unsigned char> bytes, std::vector<unsigned char>* out);
+  // The extent a row of a value kept outside holds; EngineErr::Corrupt when
+  // it names no bytes that a committed row may name.
+  NotesStatus OutsideExtent(const std::vector<unsigned char>& bytes, ValueExtent* out);
+  // The end of the values file that the rows of this transaction may name.
+  NotesStatus ValuesEnd(uint64_t* out);
+  // Appends a value to the values file (the first in a transaction cuts
+  // off what no committed row names); *row the bytes its row holds.
+  NotesStatus PutOutside(const std::vector<unsigned char>& value, std::vector<unsigned char>* row);
+  // Records the extents of the values kept outside by the note's items at
+  // places first to last, which the caller is dropping.
+  NotesStatus ForgetOutside(NoteId id, int64_t first, int64_t last);
+  NotesStatus RecordDropped(const std::vector<ValueExtent>& extents);
+  // Whether the row at that place holds value, compared where it lies.
+  NotesStatus OutsideHolds(const std::vector<unsigned char>& row, const std::vector<unsigned char>& value,
+                           bool* same);
 
   sqlite3* Db_;
   std::string File_;
@@ -175,6 +205,10 @@ class Database {
   bool CommitFailed_ = false;  // the last transaction ended in a failed Commit, not yet followed by Rollback
   bool Snapshot_ = false;  // a reader's read transaction is open
   int RunLock_ = -1;       // the descriptor holding the run lock, or -1
+  int ReaderLock_ = -1;    // a reader's: the descriptor holding its reader lock, or -1
+  ValueFile Values_;
+  bool Appending_ = false;        // the transaction has appended to the values file
+  uint64_t CommittedEnd_ = 0;     // the end committed rows may name, while Appending_
 };
 
 // A write's transaction: joins the one Begin opened, or runs its own that

@@ -10,7 +10,7 @@ namespace store {
 class Database;
 
 // The schema version this engine writes and reads (meta key "schema").
-constexpr int64_t SchemaVersion = 2;
+constexpr int64_t SchemaVersion = 3;
 
 // The tables and indexes every database file has.
 extern const char* const BaseSchemaSql;

@@ -42,11 +42,6 @@ class Statement {
                      SQLITE_OK;
     return *this;
   }
-  // A blob of that many zero bytes, written later through a blob handle.
-  Statement& BindZeros(int index, size_t length) {
-    Ok_ = Ok_ && sqlite3_bind_zeroblob64(Stmt_, index, length) == SQLITE_OK;
-    return *this;
-  }
   // SQLITE_ROW, SQLITE_DONE, or an error code (also when a bind failed).
   int Step() {
     Rc_ = Ok_ ? sqlite3_step(Stmt_) : SQLITE_ERROR;

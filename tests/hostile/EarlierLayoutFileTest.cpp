@@ -38,7 +38,7 @@ const std::vector<Case>& Cases() {
       {"AsItWasMade", nullptr,
        "API ERROR: LCL (0x027B - PKG_NSF+123), means: The database file is of layout 1, made by an earlier version, "
        "which this engine does not read until tesseldb upgrade converts it",
-       {"schema: the file is of layout 1, made by an earlier version; this engine reads layout 2 only"}},
+       {"schema: the file is of layout 1, made by an earlier version; this engine reads layout 3 only"}},
       {"WithAnIndexOfItsOwn", "CREATE INDEX acl_by_level ON acl(level);",
        "API ERROR: LCL (0x026F - PKG_NSF+111), means: The database file holds an index that this engine does not "
        "write",

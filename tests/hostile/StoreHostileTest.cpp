@@ -319,51 +319,77 @@ void CopyDataDirectory(const std::string& from, const std::string& to) {
                           std::filesystem::copy_options::recursive);
 }
 
+// A form of count text items of size bytes each.
+std::string FormOfItems(const std::string& name, size_t count, size_t size) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<form xmlns=\"urn:quorvane:dxl\" name=\"" + name + "\">\n";
+  for (size_t i = 0; i < count; ++i)
+    text += "<item name=\"Part" + std::to_string(i) + "\"><text>" + std::string(size, static_cast<char>('a' + i % 26)) +
+            "</text></item>\n";
+  return text + "</form>\n";
+}
+
+// A disk that fills while an element is stored: where its value is kept
+// outside the database file, the write of the value fails as the note is
+// stored; where its values lie in the file's pages, the commit fails.
+// Either way the disk is named and nothing is reported done.
+struct FullDiskCase {
+  const char* Name;
+  std::string Dxl;
+  const char* Type;
+  const char* Failure;
+};
+
 TEST(StoreHostileFileSystem, AFullDiskIsNamedAndNothingIsReportedDoneThatWasNot) {
-  HostileBed bed;
-  ASSERT_TRUE(bed.Ready());
-  SmallFileSystem disk(bed.Root() + "/small", "3m");
-  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs can be mounted here";
-  const std::string data = bed.Root() + "/small/data";
-  std::filesystem::create_directories(data);
-  CopyDataDirectory(bed.Data(), data);
-  const std::vector<std::string> here = {"NOTESDATA=" + data};
-  bed.Publish("form.dxl", Form("Order", "An order."));
-  bed.PublishRaw("big.dxl", ImageResource("big.png", 2500000, 3));
-  bed.Publish("m.xml", Manifest({{"Order", "@BASE@/form.dxl"}}));
-  ASSERT_EQ(bed.Run({"tesseld", "Local", "full.nsf", "@BASE@/m.xml"}, here).ExitCode, 0);
-  // A filler leaves a megabyte of the disk free.
-  struct statvfs fs;
-  ASSERT_EQ(statvfs(data.c_str(), &fs), 0);
-  const uint64_t free = uint64_t(fs.f_bavail) * fs.f_frsize;
-  ASSERT_GT(free, uint64_t(1) << 20);
-  {
-    std::ofstream filler(bed.Root() + "/small/filler", std::ios::binary);
-    const std::string piece(4096, 'f');
-    for (uint64_t left = free - (uint64_t(1) << 20); left >= piece.size(); left -= piece.size()) filler << piece;
+  const FullDiskCase cases[] = {
+      {"a great value kept outside", ImageResource("big.png", 2500000, 3), "IMAGERESOURCE",
+       "KVR5525E: DXLImport of Design Element 'big.png' failed."},
+      {"values in the file's pages", FormOfItems("big.png", 120, 24 << 10), "FORM",
+       "KVR5581E: Unable to commit the update of Design Element 'big.png' to the repository."},
+  };
+  for (const FullDiskCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    HostileBed bed;
+    ASSERT_TRUE(bed.Ready());
+    SmallFileSystem disk(bed.Root() + "/small", "3m");
+    if (!disk.Ready()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    const std::string data = bed.Root() + "/small/data";
+    std::filesystem::create_directories(data);
+    CopyDataDirectory(bed.Data(), data);
+    const std::vector<std::string> here = {"NOTESDATA=" + data};
+    bed.Publish("form.dxl", Form("Order", "An order."));
+    bed.PublishRaw("big.dxl", c.Dxl);
+    bed.Publish("m.xml", Manifest({{"Order", "@BASE@/form.dxl"}}));
+    ASSERT_EQ(bed.Run({"tesseld", "Local", "full.nsf", "@BASE@/m.xml"}, here).ExitCode, 0);
+    // A filler leaves a megabyte of the disk free.
+    struct statvfs fs;
+    ASSERT_EQ(statvfs(data.c_str(), &fs), 0);
+    const uint64_t free = uint64_t(fs.f_bavail) * fs.f_frsize;
+    ASSERT_GT(free, uint64_t(1) << 20);
+    {
+      std::ofstream filler(bed.Root() + "/small/filler", std::ios::binary);
+      const std::string piece(4096, 'f');
+      for (uint64_t left = free - (uint64_t(1) << 20); left >= piece.size(); left -= piece.size()) filler << piece;
+    }
+    // Too great for what is left of the disk.
+    bed.PublishRaw("big.xml", bed.Expand(std::string("<DESIGNMANIFEST NAME=\"Store\" VERSION=\"1.0\">\n"
+                                                     "<DESIGNSET NAME=\"Main\">\n<DESIGNELEMENT NAME=\"big.png\" TYPE=\"") +
+                                         c.Type + "\">\n@BASE@/big.dxl\n</DESIGNELEMENT>\n</DESIGNSET>\n</DESIGNMANIFEST>\n"));
+    BedRun run = bed.Run({"tesseld", "Local", "full.nsf", "@BASE@/big.xml", "-U"}, here);
+    EXPECT_EQ(run.ExitCode, 8) << Show(run.Lines);
+    ExpectInOrder(run.Lines,
+                  {c.Failure, "API ERROR: LCL (0x0255 - PKG_NSF+85), means: The disk that holds the database file is full",
+                   Incomplete,
+                   "KVR5544I: Design Manager completed, 1 Design Sets were applied, 0 Design Elements were added and 0 "
+                   "were skipped."});
+    EXPECT_FALSE(Holds(run.Lines, "damaged or not a database")) << Show(run.Lines);
+    EXPECT_FALSE(Holds(run.Lines, "KVR5568I: Design Element 'big.png'")) << Show(run.Lines);
+    EXPECT_FALSE(Holds(run.Lines, "KVR5582E")) << Show(run.Lines);
+    EXPECT_FALSE(Holds(run.Lines, "No transaction is open")) << Show(run.Lines);
+    // The full disk did not make the database unreadable.
+    BedRun verify = bed.Run({"tesseldb", "verify", "full.nsf"}, here);
+    EXPECT_EQ(verify.ExitCode, 0) << Show(verify.Lines);
+    EXPECT_FALSE(NoteOf(bed, "full.nsf", "0x0004", "Order", here).empty());
   }
-  // Too great for what is left of the disk.
-  std::string big = bed.Expand("<DESIGNMANIFEST NAME=\"Store\" VERSION=\"1.0\">\n<DESIGNSET NAME=\"Main\">\n"
-                               "<DESIGNELEMENT NAME=\"big.png\" TYPE=\"IMAGERESOURCE\">\n@BASE@/big.dxl\n"
-                               "</DESIGNELEMENT>\n</DESIGNSET>\n</DESIGNMANIFEST>\n");
-  bed.PublishRaw("big.xml", big);
-  BedRun run = bed.Run({"tesseld", "Local", "full.nsf", "@BASE@/big.xml", "-U"}, here);
-  EXPECT_EQ(run.ExitCode, 8) << Show(run.Lines);
-  // The commit fails, and nothing claims the element was brought in.
-  ExpectInOrder(run.Lines,
-                {"KVR5581E: Unable to commit the update of Design Element 'big.png' to the repository.",
-                 "API ERROR: LCL (0x0255 - PKG_NSF+85), means: The disk that holds the database file is full",
-                 Incomplete,
-                 "KVR5544I: Design Manager completed, 1 Design Sets were applied, 0 Design Elements were added and 0 "
-                 "were skipped."});
-  EXPECT_FALSE(Holds(run.Lines, "damaged or not a database")) << Show(run.Lines);
-  EXPECT_FALSE(Holds(run.Lines, "KVR5568I: Design Element 'big.png'")) << Show(run.Lines);
-  EXPECT_FALSE(Holds(run.Lines, "KVR5582E")) << Show(run.Lines);
-  EXPECT_FALSE(Holds(run.Lines, "No transaction is open")) << Show(run.Lines);
-  // The full disk did not make the database unreadable.
-  BedRun verify = bed.Run({"tesseldb", "verify", "full.nsf"}, here);
-  EXPECT_EQ(verify.ExitCode, 0) << Show(verify.Lines);
-  EXPECT_FALSE(NoteOf(bed, "full.nsf", "0x0004", "Order", here).empty());
 }
 
 TEST(StoreHostileFileSystem, AReadOnlyFileSystemIsNamedAndTheReadCommandsWork) {

@@ -173,7 +173,7 @@ TEST_P(UpgradeFixtureTest, KeepsEveryRecordAndIsHarmlessTwice) {
 
   ProgramRunResult run = Run({"upgrade", "old.nsf"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Lines, Lines{"old.nsf: upgraded from layout 1 to layout 2"});
+  EXPECT_EQ(run.Lines, Lines{"old.nsf: upgraded from layout 1 to layout 3"});
   EXPECT_EQ(Records(file, false), before);
   std::vector<std::string> differences;
   EXPECT_EQ(store::CheckSchemaOfFile(file, &differences), 0);
@@ -190,7 +190,7 @@ TEST_P(UpgradeFixtureTest, KeepsEveryRecordAndIsHarmlessTwice) {
   const std::string upgraded = ReadFileBytes(file);
   run = Run({"upgrade", "old.nsf"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Lines, Lines{"old.nsf: already of layout 2, left as it is"});
+  EXPECT_EQ(run.Lines, Lines{"old.nsf: already of layout 3, left as it is"});
   EXPECT_TRUE(ReadFileBytes(file) == upgraded) << "the file of the present layout was changed";
 
   // No ID is given twice: not the one of a note that layout 1 deleted.
@@ -277,11 +277,11 @@ TEST_F(UpgradeCommandTest, TakesTheDirectorysOwnDatabasesAndAServersToo) {
   for (const char* name : {"names.nsf", "catalog.nsf"}) {
     ProgramRunResult run = Run({"upgrade", name});
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Lines, Lines{std::string(name) + ": upgraded from layout 1 to layout 2"});
+    EXPECT_EQ(run.Lines, Lines{std::string(name) + ": upgraded from layout 1 to layout 3"});
   }
   ProgramRunResult run = Run({"upgrade", "old.nsf", "--server", "CN=Srv/O=Org"});
   EXPECT_EQ(run.ExitCode, 0);
-  EXPECT_EQ(run.Lines, Lines{"old.nsf: upgraded from layout 1 to layout 2"});
+  EXPECT_EQ(run.Lines, Lines{"old.nsf: upgraded from layout 1 to layout 3"});
   run = Run({"verify", "old.nsf", "--server", "CN=Srv/O=Org"});
   EXPECT_EQ(run.Lines, Lines{"old.nsf: 4 notes, 0 signed, 0 problems"});
   EXPECT_EQ(Run({"upgrade"}).ExitCode, 2);
@@ -326,7 +326,7 @@ TEST_P(UpgradeRefusalTest, LeavesTheFileByteForByte) {
   }
   EXPECT_TRUE(ReadFileBytes(file) == before) << "the file was changed";
   if (c.LaterUpgrades) {
-    EXPECT_EQ(Run({"upgrade", "old.nsf"}).Lines, Lines{"old.nsf: upgraded from layout 1 to layout 2"});
+    EXPECT_EQ(Run({"upgrade", "old.nsf"}).Lines, Lines{"old.nsf: upgraded from layout 1 to layout 3"});
   } else {
     std::vector<std::string> differences;
     EXPECT_NE(store::CheckSchemaOfFile(file, &differences), 0);
@@ -379,7 +379,7 @@ bool MakeGreatLayout1File(const std::string& file) {
 }
 
 // Killed at any moment, an upgrade leaves the file of layout 1 with every
-// record as it was, or of layout 2 with every record kept; the next upgrade
+// record as it was, or of the present layout with every record kept; the next upgrade
 // then ends the work.
 TEST_F(UpgradeCommandTest, KilledAtAnyMomentLeavesOneLayoutOrTheOther) {
   const std::string file = DataDir + "/great.nsf";
@@ -407,6 +407,27 @@ TEST_F(UpgradeCommandTest, KilledAtAnyMomentLeavesOneLayoutOrTheOther) {
   EXPECT_EQ(Records(file, false), before);
   run = Run({"verify", "great.nsf"});
   EXPECT_EQ(run.Lines, Lines{"great.nsf: 4000 notes, 0 signed, 0 problems"});
+}
+
+// A file of layout 2 has the tables of layout 3: only its record changes,
+// so that a version that reads layout 2 no longer takes it for its own.
+TEST_F(UpgradeCommandTest, AFileOfLayout2TakesTheRecordOfLayout3) {
+  const std::string file = DataDir + "/two.nsf";
+  {
+    std::unique_ptr<store::Database> db;
+    ASSERT_EQ(store::Database::Create(file, 400, &db), 0);
+  }
+  ASSERT_TRUE(RunSqlOnFile(file, "UPDATE meta SET value = X'0200000000000000' WHERE key = 'schema'"));
+  const Lines before = Records(file, false);
+  ProgramRunResult run = Run({"upgrade", "two.nsf"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Lines, Lines{"two.nsf: upgraded from layout 2 to layout 3"});
+  run = Run({"upgrade", "two.nsf"});
+  EXPECT_EQ(run.Lines, Lines{"two.nsf: already of layout 3, left as it is"});
+  run = Run({"verify", "two.nsf"});
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Lines, Lines{"two.nsf: 2 notes, 0 signed, 0 problems"});
+  EXPECT_EQ(Records(file, false), before);
 }
 
 TEST_F(UpgradeCommandTest, NamesWhatIsNoDatabase) {
