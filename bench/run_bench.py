@@ -29,21 +29,24 @@ MIN_ROUNDS = 5
 
 
 def run(command, env=None):
-    """Runs a command; gives its wall time in seconds and peak memory in MiB.
+    """Runs a command; gives its wall time in seconds, peak memory in MiB and
+    the MiB it wrote to file systems.
 
-    The peak comes from /usr/bin/time, a small process: a child forked from
-    this one would start from this interpreter's peak, not from its own.
+    Both come from /usr/bin/time, a small process: a child forked from this
+    one would start from this interpreter's peak, not from its own. What was
+    written is the file system outputs (blocks of 512 bytes) of the command
+    and its children.
     """
     report = os.path.join(SCRATCH, "peak")
     start = time.monotonic()
-    status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, stdout=subprocess.DEVNULL,
+    status = subprocess.run(["/usr/bin/time", "-f", "%M %O", "-o", report] + command, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, env=env).returncode
     elapsed = time.monotonic() - start
     if status != 0:
         raise SystemExit("failed (exit %d): %s" % (status, " ".join(command)))
     with open(report, encoding="ascii") as text:
-        peak_kib = int(text.read().split()[-1])
-    return elapsed, peak_kib / 1024.0
+        peak_kib, outputs = (int(field) for field in text.read().split()[-2:])
+    return elapsed, peak_kib / 1024.0, outputs * 512.0 / (1 << 20)
 
 
 class Sample:
@@ -52,10 +55,12 @@ class Sample:
     def __init__(self):
         self.times = []
         self.peak = 0.0
+        self.written = 0.0
 
-    def add(self, elapsed, peak):
+    def add(self, elapsed, peak, written):
         self.times.append(elapsed)
         self.peak = max(self.peak, peak)
+        self.written = max(self.written, written)
 
     @property
     def median(self):
@@ -154,6 +159,9 @@ def great_rows(rounds):
         if mib == 256:
             row("one element of 256 MiB", ours, theirs, "curl \\| xmllint --stream", "time <= 1.0x, peak <= 64 MiB",
                 ours.median <= theirs.median and ours.peak <= 64)
+            # Its items' values come to 225 MiB: written once, that is what a run writes.
+            ROWS.append(("written to the disk by it (the most of its rounds)", "%.0f MiB" % ours.written, "-", "-",
+                         "-", "-", "/usr/bin/time's file system outputs", "-", "-"))
         else:
             row("one element of 1 GiB", ours, theirs, "curl \\| xmllint --stream", "peak within 10% of 256 MiB's",
                 ours.peak <= peaks[256] * 1.1)
