@@ -189,6 +189,39 @@ TEST_F(DxlErrorTest, AnXmlFaultReadBeforeAnImportersErrorIsReportedInItsPlace) {
   }
 }
 
+// An XML error that lets the parser go on (an undeclared namespace prefix)
+// stops the import at the first error as the importer's own do: a fault
+// the parser finds within the same read is logged with it, one in a later
+// read is never reached.
+TEST_F(DxlErrorTest, AnXmlErrorThatLetsTheParserGoOnStopsTheImportAfterTheRead) {
+  const std::string prefixError =
+      "Error at line 1, column 32: the document is not well-formed XML: Namespace prefix p on item is not defined";
+  struct Case {
+    const char* Name;
+    std::string Dxl;
+    NotesStatus Status;
+    std::vector<std::string> Lines;
+  };
+  const Case cases[] = {
+      {"a fault in the same read", "<form name='A'><p:item name='x'/></frm>", DxlErr::Unreadable,
+       {prefixError,
+        "Error at line 1, column 40: the document is not well-formed XML: Opening and ending tag mismatch: form line 1 "
+        "and frm",
+        "Imported 0 notes (0 replaced), 2 errors, 0 warnings."}},
+      {"a fault in a later read",
+       "<form name='A'><p:item name='x'/>\n<item name='F'><text>" + std::string(3000, 'f') + "</text></item></frm>",
+       0,
+       {prefixError, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {size_t{1} << 20, size_t{7}}) {
+      SCOPED_TRACE(std::string(c.Name) + ", pieces of " + std::to_string(piece));
+      EXPECT_EQ(StatusCode(Import(c.Dxl, piece)), c.Status);
+      EXPECT_EQ(LogLines(), c.Lines);
+    }
+  }
+}
+
 // A warning of the XML parser about a tag it has read comes before the
 // importer's warnings about the elements before that tag that it had not yet
 // given on.
