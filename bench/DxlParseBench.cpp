@@ -4,9 +4,12 @@
 //   ParseDxl          the importer's parser, its notes dropped by the sink
 //   XmlTextReader     libxml2's text reader walking every node, as
 //                     `xmllint --stream` does
-//   XmlSaxPush        libxml2's push parser given the pieces whole, with
+//   XmlSaxPush/65536  libxml2's push parser given the pieces whole, with
 //                     SAX2 callbacks that count the text: the parse without
 //                     the reader, what the importer could come down to
+//   XmlSaxPush/512    the same given 4 bytes, then 512 at a time, as the
+//                     text reader gives its parser: what a parser kept to
+//                     the reader's pieces could come down to
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
@@ -106,6 +109,7 @@ void CountText(void* context, const xmlChar*, int length) {
 }
 
 void XmlSaxPush(benchmark::State& state) {
+  const size_t push = static_cast<size_t>(state.range(0));
   for (auto _ : state) {
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
@@ -115,8 +119,14 @@ void XmlSaxPush(benchmark::State& state) {
     xmlParserCtxtPtr xml = xmlCreatePushParserCtxt(&sax, &text, nullptr, 0, nullptr);
     xmlCtxtUseOptions(xml, XML_PARSE_NONET);
     int status = 0;
-    for (size_t at = 0; at < document.size() && status == 0; at += Piece) {
-      const int length = static_cast<int>(std::min<size_t>(Piece, document.size() - at));
+    size_t at = 0;
+    // The text reader makes its parser's context from the first 4 bytes.
+    if (push != Piece) {
+      status = xmlParseChunk(xml, document.data(), 4, 0);
+      at = 4;
+    }
+    for (; at < document.size() && status == 0; at += push) {
+      const int length = static_cast<int>(std::min(push, document.size() - at));
       status = xmlParseChunk(xml, document.data() + at, length, 0);
     }
     if (status == 0) status = xmlParseChunk(xml, nullptr, 0, 1);
@@ -129,7 +139,7 @@ void XmlSaxPush(benchmark::State& state) {
 
 BENCHMARK(ParseDxl)->Unit(benchmark::kMillisecond);
 BENCHMARK(XmlTextReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(XmlSaxPush)->Unit(benchmark::kMillisecond);
+BENCHMARK(XmlSaxPush)->Arg(Piece)->Arg(512)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -139,36 +139,100 @@ TEST_F(DxlErrorTest, AnErrorInsideALongTextHasOnePlaceWhateverThePieces) {
 
 // The parser reads ahead of the nodes the importer is given: a fault of the
 // XML within the bytes it has read when an importer's error comes is
-// reported instead of it, one further on is never reached. Which of the two
-// is logged does not depend on the callback's pieces.
+// reported instead of it, one further on is reached only when the import
+// goes on after an error. Nodes the parser has read but not yet given on are
+// never given once it has found a fault, so an import that goes on reports
+// no error of the importer about them. Which lines are logged does not
+// depend on the callback's pieces.
 TEST_F(DxlErrorTest, AnXmlFaultReadBeforeAnImportersErrorIsReportedInItsPlace) {
   const std::string start = "<form name='A'><item name='N'><number>x</number></item>";
   const auto textThenFault = [&](size_t bytes) {
     return start + "\n<item name='F'><text>" + std::string(bytes, 'f') + "</text></item></frm>";
   };
+  const std::string importerError = "Error at line 1, column 31: 'x' of item 'N' is not a number";
+  const auto fault = [](const char* place) {
+    return std::string("Error at line ") + place +
+           ": the document is not well-formed XML: Opening and ending tag mismatch: form line 1 and frm";
+  };
+  struct Outcome {
+    NotesStatus Status;
+    std::vector<std::string> Lines;
+  };
+  struct Case {
+    const char* Name;
+    std::string Dxl;
+    Outcome Stopping;  // at the first error, as by default
+    Outcome GoingOn;
+  };
+  const std::string oneError = "Imported 0 notes (0 replaced), 1 errors, 0 warnings.";
+  const Case cases[] = {
+      {"the fault right after", start + "</frm>", {DxlErr::Unreadable, {fault("1, column 62"), oneError}},
+       {DxlErr::Unreadable, {fault("1, column 62"), oneError}}},
+      {"the fault in the parser's next read", textThenFault(300),
+       {DxlErr::Unreadable, {fault("2, column 342"), oneError}},
+       {DxlErr::Unreadable, {fault("2, column 342"), oneError}}},
+      {"the fault further on", textThenFault(3000), {0, {importerError, oneError}},
+       {DxlErr::Unreadable,
+        {importerError, fault("2, column 3042"), "Imported 0 notes (0 replaced), 2 errors, 0 warnings."}}},
+  };
+  for (const Case& c : cases) {
+    for (bool stopping : {true, false}) {
+      ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 5, stopping ? 1 : 0), 0);
+      const Outcome& expected = stopping ? c.Stopping : c.GoingOn;
+      for (size_t piece : {size_t{1} << 20, size_t{7}}) {
+        SCOPED_TRACE(std::string(c.Name) + (stopping ? ", stopping" : ", going on") + ", pieces of " +
+                     std::to_string(piece));
+        EXPECT_EQ(StatusCode(Import(c.Dxl, piece)), expected.Status);
+        EXPECT_EQ(LogLines(), expected.Lines);
+      }
+    }
+  }
+}
+
+// An XML error that lets the parser go on (an undeclared namespace prefix)
+// stops the import at the first error as the importer's own do: a fault
+// the parser finds within the same read is logged with it, one in a later
+// read is never reached.
+TEST_F(DxlErrorTest, AnXmlErrorThatLetsTheParserGoOnStopsTheImportAfterTheRead) {
+  const std::string prefixError =
+      "Error at line 1, column 32: the document is not well-formed XML: Namespace prefix p on item is not defined";
   struct Case {
     const char* Name;
     std::string Dxl;
     NotesStatus Status;
-    const char* Line;
+    std::vector<std::string> Lines;
   };
   const Case cases[] = {
-      {"the fault right after", start + "</frm>", DxlErr::Unreadable,
-       "Error at line 1, column 62: the document is not well-formed XML: Opening and ending tag mismatch: form line 1 "
-       "and frm"},
-      {"the fault in the parser's next read", textThenFault(300), DxlErr::Unreadable,
-       "Error at line 2, column 342: the document is not well-formed XML: Opening and ending tag mismatch: form line "
-       "1 and frm"},
-      {"the fault further on", textThenFault(3000), 0,
-       "Error at line 1, column 31: 'x' of item 'N' is not a number"},
+      {"a fault in the same read", "<form name='A'><p:item name='x'/></frm>", DxlErr::Unreadable,
+       {prefixError,
+        "Error at line 1, column 40: the document is not well-formed XML: Opening and ending tag mismatch: form line 1 "
+        "and frm",
+        "Imported 0 notes (0 replaced), 2 errors, 0 warnings."}},
+      {"a fault in a later read",
+       "<form name='A'><p:item name='x'/>\n<item name='F'><text>" + std::string(3000, 'f') + "</text></item></frm>",
+       0,
+       {prefixError, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}},
   };
   for (const Case& c : cases) {
     for (size_t piece : {size_t{1} << 20, size_t{7}}) {
       SCOPED_TRACE(std::string(c.Name) + ", pieces of " + std::to_string(piece));
       EXPECT_EQ(StatusCode(Import(c.Dxl, piece)), c.Status);
-      EXPECT_EQ(LogLines(), (std::vector<std::string>{c.Line, "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}));
+      EXPECT_EQ(LogLines(), c.Lines);
     }
   }
+}
+
+// A warning of the XML parser about a tag it has read comes before the
+// importer's warnings about the elements before that tag that it had not yet
+// given on.
+TEST_F(DxlErrorTest, AnXmlWarningReadAheadComesBeforeTheImportersWarnings) {
+  ASSERT_EQ(Import("<database><databaseinfo/><x xmlns='rel'/></database>"), 0);
+  EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                            "Warning at line 1, column 40: xmlns: URI rel is not absolute",
+                            "Warning at line 1, column 11: the <databaseinfo> element of the database is not imported",
+                            "Warning at line 1, column 26: the <x> element of the database is not imported",
+                            "Imported 0 notes (0 replaced), 0 errors, 3 warnings.",
+                        }));
 }
 
 }  // namespace

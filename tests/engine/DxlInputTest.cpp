@@ -24,6 +24,7 @@ TEST_F(DxlInputTest, WhatTheInputRefusesAheadIsReportedOnlyWhereTheParserReaches
     std::string Dxl;
     NotesStatus Status;
     std::vector<std::string> Lines;
+    bool StopAtFirstError = true;
   };
   const Case cases[] = {
       {"an error of the importer before the refusal",
@@ -31,6 +32,13 @@ TEST_F(DxlInputTest, WhatTheInputRefusesAheadIsReportedOnlyWhereTheParserReaches
        0,
        {"Error at line 1, column 31: 'x' of item 'N' is not a number",
         "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}},
+      {"an error of the importer before the refusal, the import going on after it",
+       "<form name='A'><item name='N'><number>x</number></item>\n" + Filler + RefusedTag() + "</form>",
+       DxlErr::Unreadable,
+       {"Error at line 1, column 31: 'x' of item 'N' is not a number",
+        "Error at line 3, column 1950: a start tag with more than 256 attributes is not accepted",
+        "Imported 0 notes (0 replaced), 2 errors, 0 warnings."},
+       false},
       {"an error of the parser before the refusal",
        "<form name='A'>\n" + Filler + "</frm>\n" + Filler + RefusedTag() + "</form>",
        DxlErr::Unreadable,
@@ -49,6 +57,7 @@ TEST_F(DxlInputTest, WhatTheInputRefusesAheadIsReportedOnlyWhereTheParserReaches
         "Imported 0 notes (0 replaced), 1 errors, 0 warnings."}},
   };
   for (const Case& c : cases) {
+    ASSERT_EQ(Notes->DXLSetImporterProperty(Importer, 5, c.StopAtFirstError ? 1 : 0), 0);
     for (size_t piece : {size_t{1} << 20, size_t{333}, size_t{7}}) {
       SCOPED_TRACE(std::string(c.Name) + ", pieces of " + std::to_string(piece));
       EXPECT_EQ(StatusCode(Import(c.Dxl, piece)), c.Status);
