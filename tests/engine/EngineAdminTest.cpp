@@ -1,4 +1,7 @@
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -7,6 +10,7 @@
 
 #include "engine/EngineAdmin.h"
 #include "engine/EngineErrors.h"
+#include "engine/sign/ContentDigest.h"
 #include "tests/support/EngineTestBed.h"
 
 namespace {
@@ -149,6 +153,45 @@ TEST(EngineAdminDigest, TheContentDigestIsOfEveryPieceInOrder) {
   // More bytes than the reader's buffer holds, in pieces that do not divide it.
   const std::string large(200000, 'x');
   EXPECT_EQ(DigestInPieces(large, 7), DigestInPieces(large, large.size()));
+}
+
+// Past its first ContentDigest::InlineBytes a stream is digested on a thread
+// of its own: the digest is the same, whatever piece the stream crosses that
+// bound in, and however far the thread is behind.
+TEST(EngineAdminDigest, AGreatStreamDigestedOnAThreadOfItsOwnGivesTheSameDigest) {
+  std::string bytes(5u << 20, '\0');
+  uint32_t x = 1;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  const auto oneShot = [](const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EXPECT_EQ(EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr), 1);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+      snprintf(two, sizeof two, "%02x", digest[i]);
+      hex += two;
+    }
+    return hex;
+  };
+  const size_t bound = ContentDigest::InlineBytes;
+  const std::tuple<size_t, size_t> cases[] = {
+      {bound, 65536}, {bound + 1, 65536}, {bound + 1, 7}, {bytes.size(), 65536}, {bytes.size(), 4099},
+      {bytes.size(), bytes.size()},
+  };
+  for (const auto& [size, piece] : cases) {
+    const std::string stream = bytes.substr(0, size);
+    EXPECT_EQ(DigestInPieces(stream, piece), oneShot(stream)) << size << " bytes in pieces of " << piece;
+  }
+  // Bytes added once the digest is read change nothing, and start nothing.
+  ContentDigest digest;
+  digest.Add(bytes.data(), bytes.size());
+  EXPECT_EQ(digest.Hex(), oneShot(bytes));
+  digest.Add(bytes.data(), bytes.size());
+  EXPECT_EQ(digest.Hex(), "");
 }
 
 }  // namespace
