@@ -68,11 +68,23 @@ NotesStatus Engine::CollectionOpen(DbHandle viewDb, DbHandle dataDb, NoteId view
   auto c = std::make_unique<OpenCollection>();
   c->ViewStore = views->Store;
   c->DataStore = data->Store;
-  NotesStatus status = view == SpecialNote::DesignCollection ? PrepareDesignCollection(*data->Store, flags)
-                                                             : ResolveView(*views->Store, view, &c->ViewNote);
+  c->DataHandle = dataDb;
+  const bool design = view == SpecialNote::DesignCollection;
+  NotesStatus status = design ? PrepareDesignCollection(*data->Store, flags)
+                              : ResolveView(*views->Store, view, &c->ViewNote);
   // The design collection shows its state at the open; a view reads its
-  // documents when it is first read.
-  if (status == 0 && c->ViewNote == 0) status = c->Ready();
+  // documents when it is first read. One closed over the same store starts
+  // from what it held: its update reads the whole index again when the
+  // index is no longer in the state it showed.
+  if (status == 0 && design) {
+    if (data->ClosedDesign != nullptr && data->ClosedDesign->ViewStore == c->ViewStore) {
+      c = std::move(data->ClosedDesign);
+      c->DataHandle = dataDb;
+      status = c->Update();
+    } else {
+      status = c->Ready();
+    }
+  }
   if (status != 0) return status;
   *out = State_->Handles.Add(std::move(c));
   return 0;
@@ -83,9 +95,15 @@ NotesStatus Engine::CollectionUpdate(CollectionHandle collection) {
   return c == nullptr ? EngineErr::InvalidHandle : c->Update();
 }
 
+// A design collection over one store is kept by its database handle (only
+// then: it must not keep another file open).
 NotesStatus Engine::CollectionClose(CollectionHandle collection) {
-  if (State_->Handles.Get<OpenCollection>(collection) == nullptr) return EngineErr::InvalidHandle;
-  State_->Handles.Remove(collection);
+  OpenCollection* c = State_->Handles.Get<OpenCollection>(collection);
+  if (c == nullptr) return EngineErr::InvalidHandle;
+  DbObject* data = State_->Db(c->DataHandle);
+  const bool keep = c->ViewNote == 0 && c->ViewStore == c->DataStore && data != nullptr && data->Store == c->DataStore;
+  std::unique_ptr<HandleObject> object = State_->Handles.Remove(collection);
+  if (keep) data->ClosedDesign.reset(static_cast<OpenCollection*>(object.release()));
   return 0;
 }
 

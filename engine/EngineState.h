@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/HandleTable.h"
+#include "engine/collection/OpenCollection.h"
 #include "platform/NotesLibrary.h"
 #include "engine/store/OpenNote.h"
 #include "engine/store/ServerRegistry.h"
@@ -22,6 +23,10 @@ class DbObject : public HandleObject {
   std::shared_ptr<store::Database> Store;
   std::string Path;    // as DbPath gives it: the network path, or the relative path when local
   uint16_t Build = 0;  // build number the serving engine reports
+  // The design collection over this database as its last handle closed it:
+  // the next open patches in what changed since instead of reading every
+  // entry again (a run opens it once a design set).
+  std::unique_ptr<collection::OpenCollection> ClosedDesign;
 };
 
 // An ACL being put together in memory (AclCreate .. AclStore, MemFree).

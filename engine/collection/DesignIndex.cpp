@@ -103,6 +103,11 @@ bool QuietToken(store::Database& db, int64_t* token) {
   return true;
 }
 
+NotesStatus RenewToken(store::Database& db) {
+  Statement renew(db.Handle(), "UPDATE design_state SET token = random() WHERE id = 0");
+  return renew.Step() == SQLITE_DONE ? 0 : renew.Fault();
+}
+
 // Re-indexes the queued notes into *changed and renews the token.
 NotesStatus ProcessQueue(store::Database& db, std::vector<NoteId>* changed) {
   changed->clear();
@@ -117,7 +122,10 @@ NotesStatus ProcessQueue(store::Database& db, std::vector<NoteId>* changed) {
     NotesStatus status = IndexNote(db, id);
     if (status != 0) return status;
   }
-  return Exec(db, "DELETE FROM design_state WHERE id > 0; UPDATE design_state SET token = random() WHERE id = 0;");
+  // Prepared once a connection, not compiled again at every refresh.
+  Statement dequeue(db.Handle(), "DELETE FROM design_state WHERE id > 0");
+  if (dequeue.Step() != SQLITE_DONE) return dequeue.Fault();
+  return RenewToken(db);
 }
 
 NotesStatus ReadRows(Statement& query, std::vector<DesignRow>* out) {
@@ -179,7 +187,7 @@ NotesStatus CreateDesignIndex(store::Database& db) {
   std::vector<NoteId> changed;
   NotesStatus status = Install(db);
   if (status == 0) status = ProcessQueue(db, &changed);
-  if (status == 0) status = Exec(db, "UPDATE design_state SET token = random() WHERE id = 0");
+  if (status == 0) status = RenewToken(db);
   return status == 0 ? scope.Commit() : status;
 }
 

@@ -29,6 +29,9 @@ class OpenCollection : public HandleObject {
   std::shared_ptr<store::Database> ViewStore;
   std::shared_ptr<store::Database> DataStore;
   NoteId ViewNote = 0;
+  // The database handle it was opened over: a design collection closed is
+  // kept there (DbObject::ClosedDesign) for the next open to bring up to date.
+  DbHandle DataHandle = 0;
   SortedEntries Entries;
 
   // Distinct notes among the entries.

@@ -1,6 +1,7 @@
 #include "engine/store/StoreConnection.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -13,6 +14,10 @@
 #include "engine/store/StoreStatus.h"
 
 namespace store {
+
+namespace {
+constexpr int HeapTopKeptBytes = 1 << 20;
+}  // namespace
 
 // A connection in SQLite's defensive mode with untrusted schema: no SQL can
 // corrupt the file on purpose, and no trigger or view may call a function
@@ -28,6 +33,15 @@ NotesStatus OpenConnection(const std::string& file, int flags, sqlite3** out) {
   static const bool configured =
       sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, Database::StatementJournalInMemory) == SQLITE_OK;
   (void)configured;
+  // That journal is one block of the threshold's size, below the C
+  // library's mmap threshold and so taken from the top of the heap, and it
+  // is freed at the end of every statement that journals a page (a note's
+  // save, twice an element). The library gave the heap's top back to the
+  // system above 128 KiB and grew it again at the next statement: a fifth
+  // of a small element's import went in those calls and their page faults.
+  // The top keeps up to 1 MiB instead.
+  static const bool topKept = mallopt(M_TRIM_THRESHOLD, HeapTopKeptBytes) == 1;
+  (void)topKept;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   NotesStatus status = rc != SQLITE_OK ? StatusOfResult(db, rc) : 0;

@@ -4,6 +4,7 @@
 // repairs (the collection to be created, its note missing).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -201,6 +202,82 @@ TEST_F(DesignCollectionTest, UpdateBringsInWhatAnotherConnectionWrote) {
   EXPECT_TRUE(Matches(c, "first").empty());
   other.reset();
   Notes->CollectionClose(c);
+}
+
+// A design collection closed and opened again over the same database handle
+// starts from the entries it held: whatever happened in between must show
+// as it does in a collection read afresh over another handle.
+TEST_F(DesignCollectionTest, AReopenedCollectionShowsWhatChangedWhileItWasClosed) {
+  struct Case {
+    const char* Name;
+    std::function<void(DbHandle db, const std::string& file)> Between;
+  };
+  const Case cases[] = {
+      {"saved, renamed and deleted through the handle",
+       [&](DbHandle db, const std::string&) {
+         Save(db, NoteClass::View, "Added|Alias");
+         NoteId renamed = 0, deleted = 0;
+         ASSERT_EQ(Notes->DesignFindNote(db, "renamed", NoteClass::Form, &renamed), 0);
+         ASSERT_EQ(Notes->DesignFindNote(db, "deleted", NoteClass::Form, &deleted), 0);
+         NoteHandle note = 0;
+         ASSERT_EQ(Notes->NoteOpen(db, renamed, 0, &note), 0);
+         ASSERT_EQ(Notes->ItemSetText(note, "$TITLE", "After", 0xFFFF), 0);
+         ASSERT_EQ(Notes->NoteUpdate(note, 1), 0);
+         Notes->NoteClose(note);
+         ASSERT_EQ(Notes->NoteDelete(db, deleted, 0), 0);
+       }},
+      {"written through another connection",
+       [&](DbHandle, const std::string& file) {
+         std::unique_ptr<store::Database> other;
+         ASSERT_EQ(store::Database::Open(file, &other), 0);
+         store::StoredNote note;
+         note.Class = NoteClass::Form;
+         note.Items.push_back({"$TITLE", ItemType::TextList, ItemFlagSummary, store::EncodeTextList({"Other"})});
+         ASSERT_EQ(other->WriteNote(&note), 0);
+         ASSERT_EQ(collection::RefreshDesignIndex(*other, nullptr), 0);
+       }},
+      {"a change another collection read, then rolled back",
+       [&](DbHandle db, const std::string&) {
+         ASSERT_EQ(Notes->TransactionBegin(db), 0);
+         Save(db, NoteClass::Form, "Inside");
+         CollectionHandle inside = 0;
+         ASSERT_EQ(Notes->CollectionOpen(db, db, SpecialNote::DesignCollection, 4, &inside), 0);
+         ASSERT_EQ(Notes->CollectionClose(inside), 0);
+         ASSERT_EQ(Notes->TransactionRollback(db), 0);
+       }},
+      {"the index dropped and created again",
+       [&](DbHandle db, const std::string&) {
+         ASSERT_EQ(collection::DropDesignIndex(*Notes->DbStore(db)), 0);
+         Save(db, NoteClass::Form, "Unindexed");
+         CollectionHandle created = 0;
+         ASSERT_EQ(Notes->CollectionOpen(db, db, SpecialNote::DesignCollection, 0, &created), 0);
+         ASSERT_EQ(Notes->CollectionClose(created), 0);
+       }},
+  };
+  auto everything = [&](CollectionHandle c) { return ReadFrom(c, CollectionPosition{0}, 1, 1000); };
+  int n = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.Name);
+    const std::string path = "reopened-" + std::to_string(++n) + ".nsf";
+    DbHandle db = OpenNew(path.c_str());
+    Save(db, NoteClass::Form, "Kept");
+    Save(db, NoteClass::Form, "Renamed");
+    Save(db, NoteClass::Form, "Deleted");
+    CollectionHandle c = 0;
+    ASSERT_EQ(Notes->CollectionOpen(db, db, SpecialNote::DesignCollection, 4, &c), 0);
+    ASSERT_EQ(Notes->CollectionClose(c), 0);
+    test.Between(db, DataDir + "/" + path);
+    ASSERT_EQ(Notes->CollectionOpen(db, db, SpecialNote::DesignCollection, 4, &c), 0);
+    DbHandle fresh = 0;
+    ASSERT_EQ(Notes->DbOpen(path.c_str(), &fresh), 0);
+    Opened.push_back(fresh);
+    CollectionHandle read = 0;
+    ASSERT_EQ(Notes->CollectionOpen(fresh, fresh, SpecialNote::DesignCollection, 4, &read), 0);
+    EXPECT_EQ(everything(c), everything(read));
+    EXPECT_EQ(Documents(c), Documents(read));
+    Notes->CollectionClose(read);
+    Notes->CollectionClose(c);
+  }
 }
 
 TEST_F(DesignCollectionTest, AMissingCollectionNoteFailsTheOpenUntilANewOneIsSaved) {
