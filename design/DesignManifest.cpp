@@ -61,7 +61,8 @@ const char* ManifestTexts::Keep(const char* text, size_t length) {
 int32_t ElementTypeFromName(const char* upperName) {
   if (upperName == nullptr || *upperName == '\0') return ElementType::None;
   for (int32_t type = 1; type < ElementTypeCount; ++type) {
-    if (std::strcmp(upperName, ElementTypes[type].Name) == 0) return type;
+    // The first letter tells most names apart without a call.
+    if (*upperName == ElementTypes[type].Name[0] && std::strcmp(upperName, ElementTypes[type].Name) == 0) return type;
   }
   return ElementType::None;
 }

@@ -4,6 +4,8 @@
 
 #include "design/ElementDigest.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -21,18 +23,51 @@ bool UpperEquals(const char* text, size_t length, std::string_view word) {
   return true;
 }
 
+// Which bytes end a run of the text: the stops and the text's end.
+template <char... Stops>
+constexpr std::array<bool, 256> StopBytes = [] {
+  std::array<bool, 256> stops{};
+  stops[0] = true;
+  ((stops[static_cast<unsigned char>(Stops)] = true), ...);
+  return stops;
+}();
+
+// The length of the text at p up to its first stop byte, or its end. The
+// runs are a few bytes long: a look-up a byte costs less than strcspn's set-up.
+template <char... Stops>
+size_t LengthUpTo(const char* p) {
+  const char* q = p;
+  while (!StopBytes<Stops...>[static_cast<unsigned char>(*q)]) ++q;
+  return static_cast<size_t>(q - p);
+}
+
 // A tag name runs up to a space, ">" or the end of the line.
-size_t TagNameLength(const char* name) { return std::strcspn(name, " >"); }
+size_t TagNameLength(const char* name) { return LengthUpTo<' ', '>'>(name); }
+
+// Whether the word.size() bytes at text are word, a word of eight to sixteen
+// upper-case letters, in any letter case. Two words of eight bytes are
+// compared with bit 5 cleared: that makes a to z upper case and no other
+// byte an upper-case letter.
+bool SameLetters(const char* text, std::string_view word) {
+  constexpr uint64_t Fold = 0xDFDFDFDFDFDFDFDFull;
+  const size_t last = word.size() - sizeof(uint64_t);
+  uint64_t head, tail, wordHead, wordTail;
+  std::memcpy(&head, text, sizeof head);
+  std::memcpy(&tail, text + last, sizeof tail);
+  std::memcpy(&wordHead, word.data(), sizeof wordHead);
+  std::memcpy(&wordTail, word.data() + last, sizeof wordTail);
+  return (head & Fold) == wordHead && (tail & Fold) == wordTail;
+}
 
 int32_t TagKind(const char* name, size_t length, int32_t manifest, int32_t set, int32_t element) {
   // The three names differ in length: one comparison at most.
   switch (length) {
     case 14:
-      return UpperEquals(name, length, "DESIGNMANIFEST") ? manifest : LineKind::PermanentError;
+      return SameLetters(name, "DESIGNMANIFEST") ? manifest : LineKind::PermanentError;
     case 9:
-      return UpperEquals(name, length, "DESIGNSET") ? set : LineKind::PermanentError;
+      return SameLetters(name, "DESIGNSET") ? set : LineKind::PermanentError;
     case 13:
-      return UpperEquals(name, length, "DESIGNELEMENT") ? element : LineKind::PermanentError;
+      return SameLetters(name, "DESIGNELEMENT") ? element : LineKind::PermanentError;
     default:
       return LineKind::PermanentError;
   }
@@ -108,7 +143,7 @@ void ManifestLine::ReadOpeningTag(const char* name) {
 const char* ManifestLine::ReadAttribute(const char* p) {
   while (*p == ' ') ++p;
   const char* attribute = p;
-  size_t attributeLength = std::strcspn(p, "= >");
+  size_t attributeLength = LengthUpTo<'=', ' ', '>'>(p);
   p += attributeLength;
   // No space may stand on either side of "=", nor before ">": both leave an
   // empty name that no "=" follows.
@@ -117,7 +152,7 @@ const char* ManifestLine::ReadAttribute(const char* p) {
   if (*p != '"') return nullptr;
   ++p;
   const char* value = p;
-  int length = static_cast<int>(std::strcspn(value, "\">"));
+  int length = static_cast<int>(LengthUpTo<'"', '>'>(value));
   if (value[length] != '"') return nullptr;
 
   if (UpperEquals(attribute, attributeLength, "NAME")) {

@@ -64,7 +64,11 @@ class ManifestParse {
   LineResult OpenSet(const ManifestLine& line);
   LineResult OpenElement(const ManifestLine& line);
   void KeepElement();
-  const char* Keep(const char* text) { return Manifest_->Texts.Keep(text, std::strlen(text)); }
+  // Whether a trace line can be written at all: the calls made for every
+  // line are skipped below the trace level, where LogTraceF would drop them.
+  bool Tracing() const { return Environment_->Settings->LogLevel >= LogLevel::Trace; }
+  // Most elements give no UNID or SHA256: their empty texts need no length.
+  const char* Keep(const char* text) { return *text == '\0' ? "" : Manifest_->Texts.Keep(text, std::strlen(text)); }
 
   ExecEnvironment* Environment_;
   std::unique_ptr<DesignManifest>& Manifest_;
@@ -94,8 +98,10 @@ LineResult ManifestParse::HandleLine(const char* text, bool overlong) {
     return LineResult::Failed;
   }
   ManifestLine line(text);
-  LogTraceF(Environment_, TraceNumber::Design,
-            "KVR5518T: Element: %s of type: %i has been parsed.", line.Name, line.Kind);
+  if (Tracing()) {
+    LogTraceF(Environment_, TraceNumber::Design, "KVR5518T: Element: %s of type: %i has been parsed.", line.Name,
+              line.Kind);
+  }
   switch (line.Kind) {
     case LineKind::PermanentError:
       if (line.OverlongValue != nullptr) {
@@ -208,8 +214,11 @@ LineResult ManifestParse::OpenElement(const ManifestLine& line) {
   element.Type = line.Type;
   if (line.Sign) element.Options |= ElementOptionSign;
   if (line.UnidMatchRequired) element.Options |= ElementOptionRequireUnidMatch;
-  LogTraceF(Environment_, TraceNumber::Design, "KVR5621T: Manifest Line: Name '%s', Type %d, UNID '%s', Options %.4X.",
-            line.Name, line.Type, line.Unid, element.Options);
+  if (Tracing()) {
+    LogTraceF(Environment_, TraceNumber::Design,
+              "KVR5621T: Manifest Line: Name '%s', Type %d, UNID '%s', Options %.4X.", line.Name, line.Type,
+              line.Unid, element.Options);
+  }
   State_ = ParseState::ElementOpened;
   return LineResult::Continue;
 }

@@ -27,6 +27,53 @@ TEST_F(MemoryTest, AResizedBlockKeepsItsHandleAndItsBytes) {
   ExpectNothingOpen();
 }
 
+// Blocks of 1 MiB and more are allocated and moved through storage populated
+// in bulk: from a small block up, across that size and back, each keeps its
+// bytes and reads as zero where it grew.
+TEST_F(MemoryTest, ALargeBlockIsZeroedAndKeepsItsBytesAsItGrows) {
+  constexpr uint32_t MiB = 1u << 20;
+  auto zeroFrom = [this](MemHandle block, uint32_t from) {
+    const auto* bytes = static_cast<const unsigned char*>(Notes->MemLock(block));
+    const uint32_t size = Notes->MemSize(block);
+    uint32_t nonZero = 0;
+    for (uint32_t i = from; i < size; ++i) nonZero += bytes[i] != 0;
+    Notes->MemUnlock(block);
+    return nonZero == 0;
+  };
+  MemHandle fresh = 0;
+  ASSERT_EQ(Notes->MemAlloc(MemTypeProgram, 3 * MiB + 5, &fresh), 0);
+  EXPECT_EQ(Notes->MemSize(fresh), 3 * MiB + 5);
+  EXPECT_TRUE(zeroFrom(fresh, 0));
+  EXPECT_EQ(Notes->MemFree(fresh), 0);
+
+  MemHandle block = 0;
+  ASSERT_EQ(Notes->MemAlloc(MemTypeProgram, 4096, &block), 0);
+  std::memset(Notes->MemLock(block), 'a', 4096);
+  Notes->MemUnlock(block);
+  const uint32_t sizes[] = {MiB - 1, MiB, 2 * MiB + 3, 5 * MiB};
+  uint32_t written = 4096;
+  for (uint32_t size : sizes) {
+    ASSERT_EQ(Notes->MemRealloc(block, size), 0) << size;
+    ASSERT_EQ(Notes->MemSize(block), size);
+    auto* bytes = static_cast<unsigned char*>(Notes->MemLock(block));
+    EXPECT_EQ(bytes[0], 'a') << size;
+    EXPECT_EQ(bytes[written - 1], 'a') << size;
+    Notes->MemUnlock(block);
+    EXPECT_TRUE(zeroFrom(block, written)) << size;
+    std::memset(Notes->MemLock(block), 'a', size);
+    Notes->MemUnlock(block);
+    written = size;
+  }
+  // Shrunk and grown again within its storage, the regrown bytes are zero.
+  ASSERT_EQ(Notes->MemRealloc(block, MiB), 0);
+  ASSERT_EQ(Notes->MemRealloc(block, 4 * MiB), 0);
+  EXPECT_EQ(static_cast<unsigned char*>(Notes->MemLock(block))[MiB - 1], 'a');
+  Notes->MemUnlock(block);
+  EXPECT_TRUE(zeroFrom(block, MiB));
+  EXPECT_EQ(Notes->MemFree(block), 0);
+  ExpectNothingOpen();
+}
+
 TEST_F(MemoryTest, AnEmptyBlockLocksAndAHugeOneIsRefused) {
   MemHandle block = 0;
   ASSERT_EQ(Notes->MemAlloc(MemTypeProgram, 0, &block), 0);

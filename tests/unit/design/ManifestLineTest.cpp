@@ -77,6 +77,16 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"  </DESIGNSET> trailing text", 5, 0, "", "", "", false, false},
         LineCase{"</DESIGNELEMENT >", 6, 0, "", "", "", false, false},
         LineCase{"</DESIGNSETS>", 10, 0, "", "", "", false, false},
+        // Tag names in any letter case, and names one byte off: a byte that
+        // differs from a letter in any bit but the case bit is no letter of it.
+        LineCase{"<dEsIgNeLeMeNt NAME=\"A\">", 3, 0, "A", "", "", false, false},
+        LineCase{"</designelement>", 6, 0, "", "", "", false, false},
+        LineCase{"</DesignManifest>", 4, 0, "", "", "", false, false},
+        LineCase{"<DESIGNELEMEN\xD4 NAME=\"A\">", 10, 0, "", "", "", false, false},
+        LineCase{"<\xC4" "ESIGNELEMENT NAME=\"A\">", 10, 0, "", "", "", false, false},
+        LineCase{"</DESIGN\x13" "ET>", 10, 0, "", "", "", false, false},
+        LineCase{"</DESIGNMANIFESt", 4, 0, "", "", "", false, false},
+        LineCase{"<DESIGN@ANIFEST NAME=\"x\">", 10, 0, "", "", "", false, false},
         LineCase{"</>", 10, 0, "", "", "", false, false}));
 
 TEST(ManifestLineText, KeepsTheLineFromItsFirstNonBlankIncludingTrailingSpaces) {
