@@ -775,13 +775,9 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
     const auto ord = static_cast<int64_t>(i);
     if (rows[i] == Row::Same) continue;
     if (rows[i] == Row::Other) {
-      int64_t flags = item.Flags;
+      int64_t flags = 0;
       std::vector<unsigned char> extent;
-      if (item.Value.size() >= OutsideValueBytes) {
-        NotesStatus put = PutOutside(item.Value, &extent);
-        if (put != 0) return put;
-        flags |= StoredOutside;
-      }
+      if (NotesStatus put = RowForm(item, &flags, &extent); put != 0) return put;
       const std::vector<unsigned char>& row = (flags & StoredOutside) != 0 ? extent : item.Value;
       Statement change(Db_,
                        "UPDATE items SET name = ?3, type = ?4, flags = ?5, value = ?6 "
@@ -801,14 +797,18 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
   return ForgetSigned(id);
 }
 
+NotesStatus Database::RowForm(const StoredItem& item, int64_t* flags, std::vector<unsigned char>* extent) {
+  *flags = item.Flags;
+  if (item.Value.size() < OutsideValueBytes) return 0;
+  NotesStatus put = PutOutside(item.Value, extent);
+  if (put == 0) *flags |= StoredOutside;
+  return put;
+}
+
 NotesStatus Database::InsertItem(NoteId id, int64_t ord, const StoredItem& item) {
-  int64_t flags = item.Flags;
+  int64_t flags = 0;
   std::vector<unsigned char> extent;
-  if (item.Value.size() >= OutsideValueBytes) {
-    NotesStatus put = PutOutside(item.Value, &extent);
-    if (put != 0) return put;
-    flags |= StoredOutside;
-  }
+  if (NotesStatus put = RowForm(item, &flags, &extent); put != 0) return put;
   const std::vector<unsigned char>& row = (flags & StoredOutside) != 0 ? extent : item.Value;
   Statement insert(Db_, "INSERT INTO items(place, note, ord, name, type, flags, value) "
                         "VALUES(?1 * 2147483648 + ?2, ?1, ?2, ?3, ?4, ?5, ?6)");

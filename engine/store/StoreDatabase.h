@@ -188,6 +188,9 @@ class Database {
   NotesStatus OutsideExtent(const std::vector<unsigned char>& bytes, ValueExtent* out);
   // The end of the values file that the rows of this transaction may name.
   NotesStatus ValuesEnd(uint64_t* out);
+  // The flags an item's row holds, and for a value of OutsideValueBytes or
+  // more, put in the values file, the extent the row holds in its place.
+  NotesStatus RowForm(const StoredItem& item, int64_t* flags, std::vector<unsigned char>* extent);
   // Appends a value to the values file (the first in a transaction cuts
   // off what no committed row names); *row the bytes its row holds.
   NotesStatus PutOutside(const std::vector<unsigned char>& value, std::vector<unsigned char>* row);

@@ -124,11 +124,7 @@ TEST_F(DesignCollectionTest, UpdateBringsInEveryChangeSinceTheOpen) {
   NoteId added = Save(NoteClass::Form, "Added");
   EXPECT_TRUE(Matches(c, "added").empty()) << "not before the update";
 
-  NoteHandle note = 0;
-  ASSERT_EQ(Notes->NoteOpen(Db, renamed, 0, &note), 0);
-  ASSERT_EQ(Notes->ItemSetText(note, "$TITLE", "After", 0xFFFF), 0);
-  ASSERT_EQ(Notes->NoteUpdate(note, 1), 0);
-  Notes->NoteClose(note);
+  Retitle(Db, renamed, "After");
   ASSERT_EQ(Notes->NoteDelete(Db, kept, 0), 0);
 
   ASSERT_EQ(Notes->CollectionUpdate(c), 0);
@@ -219,11 +215,7 @@ TEST_F(DesignCollectionTest, AReopenedCollectionShowsWhatChangedWhileItWasClosed
          NoteId renamed = 0, deleted = 0;
          ASSERT_EQ(Notes->DesignFindNote(db, "renamed", NoteClass::Form, &renamed), 0);
          ASSERT_EQ(Notes->DesignFindNote(db, "deleted", NoteClass::Form, &deleted), 0);
-         NoteHandle note = 0;
-         ASSERT_EQ(Notes->NoteOpen(db, renamed, 0, &note), 0);
-         ASSERT_EQ(Notes->ItemSetText(note, "$TITLE", "After", 0xFFFF), 0);
-         ASSERT_EQ(Notes->NoteUpdate(note, 1), 0);
-         Notes->NoteClose(note);
+         Retitle(db, renamed, "After");
          ASSERT_EQ(Notes->NoteDelete(db, deleted, 0), 0);
        }},
       {"written through another connection",

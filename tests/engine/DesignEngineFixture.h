@@ -53,6 +53,15 @@ class DesignEngineTest : public EngineTestBed {
   }
   NoteId Save(uint16_t noteClass, const char* title) { return Save(Db, noteClass, title); }
 
+  // Gives a saved note another title, saved.
+  void Retitle(DbHandle db, NoteId id, const char* title) {
+    NoteHandle note = 0;
+    ASSERT_EQ(Notes->NoteOpen(db, id, 0, &note), 0);
+    EXPECT_EQ(Notes->ItemSetText(note, "$TITLE", title, 0xFFFF), 0);
+    EXPECT_EQ(Notes->NoteUpdate(note, 1), 0);
+    Notes->NoteClose(note);
+  }
+
   DbHandle Db = 0;
   std::vector<DbHandle> Opened;
 };

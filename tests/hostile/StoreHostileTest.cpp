@@ -319,6 +319,15 @@ void CopyDataDirectory(const std::string& from, const std::string& to) {
                           std::filesystem::copy_options::recursive);
 }
 
+// A copy of the bed's data directory on the small file system mounted at
+// its root's "small".
+std::string DataOnSmallDisk(HostileBed& bed) {
+  const std::string data = bed.Root() + "/small/data";
+  std::filesystem::create_directories(data);
+  CopyDataDirectory(bed.Data(), data);
+  return data;
+}
+
 // A form of count text items of size bytes each.
 std::string FormOfItems(const std::string& name, size_t count, size_t size) {
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<form xmlns=\"urn:quorvane:dxl\" name=\"" + name + "\">\n";
@@ -352,9 +361,7 @@ TEST(StoreHostileFileSystem, AFullDiskIsNamedAndNothingIsReportedDoneThatWasNot)
     ASSERT_TRUE(bed.Ready());
     SmallFileSystem disk(bed.Root() + "/small", "3m");
     if (!disk.Ready()) GTEST_SKIP() << "no tmpfs can be mounted here";
-    const std::string data = bed.Root() + "/small/data";
-    std::filesystem::create_directories(data);
-    CopyDataDirectory(bed.Data(), data);
+    const std::string data = DataOnSmallDisk(bed);
     const std::vector<std::string> here = {"NOTESDATA=" + data};
     bed.Publish("form.dxl", Form("Order", "An order."));
     bed.PublishRaw("big.dxl", c.Dxl);
@@ -397,9 +404,7 @@ TEST(StoreHostileFileSystem, AReadOnlyFileSystemIsNamedAndTheReadCommandsWork) {
   ASSERT_TRUE(bed.Ready());
   SmallFileSystem disk(bed.Root() + "/small", "16m");
   if (!disk.Ready()) GTEST_SKIP() << "no tmpfs can be mounted here";
-  const std::string data = bed.Root() + "/small/data";
-  std::filesystem::create_directories(data);
-  CopyDataDirectory(bed.Data(), data);
+  const std::string data = DataOnSmallDisk(bed);
   const std::vector<std::string> here = {"NOTESDATA=" + data};
   bed.Publish("form.dxl", Form("Order", "An order."));
   bed.Publish("m.xml", Manifest({{"Order", "@BASE@/form.dxl"}}));
