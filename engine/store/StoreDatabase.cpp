@@ -271,6 +271,7 @@ NotesStatus Database::Begin() {
   NotesStatus status = Exec("BEGIN IMMEDIATE");
   if (status != 0) return status;
   InTransaction_ = true;
+  GreatBytes_ = 0;
   return 0;
 }
 
@@ -800,6 +801,8 @@ NotesStatus Database::RewriteItems(NoteId id, const std::vector<StoredItem>& ite
 NotesStatus Database::RowForm(const StoredItem& item, int64_t* flags, std::vector<unsigned char>* extent) {
   *flags = item.Flags;
   if (item.Value.size() < OutsideValueBytes) return 0;
+  GreatBytes_ += item.Value.size();
+  if (GreatBytes_ <= OutsideAfterBytes) return 0;
   NotesStatus put = PutOutside(item.Value, extent);
   if (put == 0) *flags |= StoredOutside;
   return put;

@@ -1,9 +1,9 @@
 // One database file: a SQLite file in WAL mode with foreign keys on, used
 // in SQLite's defensive mode with untrusted schema. New files are 0600. Every
 // write runs in a transaction: the one Begin opened, or one of its own, so
-// the file is consistent whatever moment the process dies. Values of
-// OutsideValueBytes and more lie in the file's values file (ValueFile.h),
-// synced before the transaction that names them commits.
+// the file is consistent whatever moment the process dies. A transaction's
+// great values past its first OutsideAfterBytes lie in the file's values
+// file (ValueFile.h), synced before the transaction that names them commits.
 // Shared by every handle that has the file open (see EngineState::Stores).
 #pragma once
 
@@ -42,8 +42,13 @@ class Database {
   static constexpr int RunLockWaitMs = 3000;
   // Statement journals in memory up to this size, in a temporary file beyond.
   static constexpr int StatementJournalInMemory = 124 << 10;
-  // A value this long or longer is kept in the values file.
+  // A value this long or longer is great: kept in the values file once the
+  // transaction's great values come to more than OutsideAfterBytes, this
+  // one among them. Below that they go into the file's pages, as before:
+  // syncing the values file for a few of them would cost a small element's
+  // commit more than writing them twice.
   static constexpr size_t OutsideValueBytes = 32 << 10;
+  static constexpr size_t OutsideAfterBytes = 1 << 20;
   // Opens an existing file; EngineErr::FileMissing when absent,
   // EngineErr::Corrupt when it is not a database of this engine, the status
   // of store::CheckSchema when its schema is not exactly the engine's (a
@@ -188,8 +193,8 @@ class Database {
   NotesStatus OutsideExtent(const std::vector<unsigned char>& bytes, ValueExtent* out);
   // The end of the values file that the rows of this transaction may name.
   NotesStatus ValuesEnd(uint64_t* out);
-  // The flags an item's row holds, and for a value of OutsideValueBytes or
-  // more, put in the values file, the extent the row holds in its place.
+  // The flags an item's row holds, and for a value put in the values file
+  // (see OutsideValueBytes), the extent the row holds in its place.
   NotesStatus RowForm(const StoredItem& item, int64_t* flags, std::vector<unsigned char>* extent);
   // Appends a value to the values file (the first in a transaction cuts
   // off what no committed row names); *row the bytes its row holds.
@@ -211,6 +216,7 @@ class Database {
   int ReaderLock_ = -1;    // a reader's: the descriptor holding its reader lock, or -1
   ValueFile Values_;
   bool Appending_ = false;        // the transaction has appended to the values file
+  uint64_t GreatBytes_ = 0;       // of the transaction's great values so far
   uint64_t CommittedEnd_ = 0;     // the end committed rows may name, while Appending_
 };
 

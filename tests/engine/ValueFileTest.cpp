@@ -1,8 +1,8 @@
-// Values of Database::OutsideValueBytes and more lie in the database's
-// values file: read back the same by every way of reading a note, written
-// there once, cut back to what committed rows name, never misread when the
-// file is damaged or gone, and their space given back once nothing can
-// read them.
+// A transaction's great values (Database::OutsideValueBytes and more) past
+// its first Database::OutsideAfterBytes lie in the database's values file:
+// read back the same by every way of reading a note, written there once,
+// cut back to what committed rows name, never misread when the file is
+// damaged or gone, and their space given back once nothing can read them.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -32,6 +32,8 @@ using store::StoredNote;
 using Bytes = std::vector<unsigned char>;
 
 constexpr size_t Outside = Database::OutsideValueBytes;
+// A value that goes to the values file whatever came before it.
+constexpr size_t Great = Database::OutsideAfterBytes + (100 << 10);
 
 Bytes Pattern(size_t size, unsigned seed) {
   Bytes bytes(size);
@@ -100,9 +102,13 @@ TEST(Crc32cTest, GivesTheCastagnoliChecksumWholeOrInPieces) {
 }
 
 TEST_F(ValueFileTest, EveryWayOfReadingANoteGivesTheValueThatWasWritten) {
+  // The first great values of a transaction go into its pages while they
+  // come to OutsideAfterBytes; from the one that passes it on, even a value
+  // at the bound goes outside.
   const std::vector<std::pair<std::string, Bytes>> items = {
-      {"Small", Pattern(10, 1)},         {"JustUnder", Pattern(Outside - 1, 2)}, {"AtTheBound", Pattern(Outside, 3)},
-      {"Great", Pattern(3 << 20, 4)},    {"Empty", {}},
+      {"Small", Pattern(10, 1)},      {"JustUnder", Pattern(Outside - 1, 2)}, {"AtTheBound", Pattern(Outside, 3)},
+      {"Great", Pattern(3 << 20, 4)}, {"Empty", {}},                          {"AfterGreat", Pattern(Outside, 5)},
+      {"Under", Pattern(Outside - 1, 6)},
   };
   const NoteId id = Write(NoteOf(items));
   for (bool restarted : {false, true}) {
@@ -140,26 +146,33 @@ TEST_F(ValueFileTest, EveryWayOfReadingANoteGivesTheValueThatWasWritten) {
     ASSERT_EQ(Db->ReadNoteSummary(id, 1 << 20, &summary, &omitted), 0);
     EXPECT_EQ(omitted, 1u);  // the great value is past the budget
     ASSERT_EQ(summary.Items.size(), items.size() - 1);
+    EXPECT_EQ(summary.Items[4].Value, items[5].second);  // the value after it, kept outside
     EXPECT_EQ(summary.Items[2].Value, items[2].second);
     EXPECT_TRUE(Problems().empty()) << testing::PrintToString(Problems());
   }
-  // The two values at the bound and past it were written to the values
-  // file once, and not into the database's pages.
-  EXPECT_EQ(FileSize(File + "-values"), Outside + (3u << 20));
+  // The great value and the one after it were written to the values file
+  // once, and not into the database's pages.
+  EXPECT_EQ(FileSize(File + "-values"), (3u << 20) + Outside);
   EXPECT_LT(FileSize(File) + FileSize(File + "-wal"), 1u << 20);
+
+  // Great values that come to no more than OutsideAfterBytes in their
+  // transaction stay in its pages: a small element's commit syncs nothing more.
+  ASSERT_EQ(Reopen(), 0);
+  Write(NoteOf({{"Image", Pattern(40 << 10, 7)}, {"Other", Pattern(Database::OutsideAfterBytes - (40 << 10), 8)}}));
+  EXPECT_EQ(FileSize(File + "-values"), (3u << 20) + Outside);
 }
 
 // What a transaction appended and did not commit, rolled back or killed, is
 // no value of the file: the next append cuts it off.
 TEST_F(ValueFileTest, WhatNoCommitNamesIsCutOffAtTheNextAppend) {
-  const NoteId kept = Write(NoteOf({{"Kept", Pattern(100 << 10, 5)}}));
+  const NoteId kept = Write(NoteOf({{"Kept", Pattern(Great, 5)}}));
   const uint64_t committed = FileSize(File + "-values");
-  ASSERT_EQ(committed, 100u << 10);
+  ASSERT_EQ(committed, Great);
   ASSERT_EQ(Db->Begin(), 0);
-  StoredNote lost = NoteOf({{"Lost", Pattern(200 << 10, 6)}});
+  StoredNote lost = NoteOf({{"Lost", Pattern(2 * Great, 6)}});
   ASSERT_EQ(Db->WriteNote(&lost), 0);
   ASSERT_EQ(Db->Rollback(), 0);
-  EXPECT_EQ(FileSize(File + "-values"), committed + (200u << 10));
+  EXPECT_EQ(FileSize(File + "-values"), committed + 2 * Great);
 
   // A process killed in the middle of its transaction.
   Db.reset();
@@ -168,23 +181,23 @@ TEST_F(ValueFileTest, WhatNoCommitNamesIsCutOffAtTheNextAppend) {
   if (child == 0) {
     std::unique_ptr<Database> db;
     if (Database::Open(File, &db) != 0 || db->Begin() != 0) _exit(1);
-    StoredNote note = NoteOf({{"Killed", Pattern(300 << 10, 7)}});
+    StoredNote note = NoteOf({{"Killed", Pattern(3 * Great, 7)}});
     if (db->WriteNote(&note) != 0) _exit(1);
     raise(SIGKILL);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(FileSize(File + "-values"), committed + (300u << 10));
+  EXPECT_EQ(FileSize(File + "-values"), committed + 3 * Great);
   ASSERT_EQ(Reopen(), 0);
 
-  const NoteId next = Write(NoteOf({{"Next", Pattern(50 << 10, 8)}}));
-  EXPECT_EQ(FileSize(File + "-values"), committed + (50u << 10));
+  const NoteId next = Write(NoteOf({{"Next", Pattern(Great + 1, 8)}}));
+  EXPECT_EQ(FileSize(File + "-values"), committed + Great + 1);
   Bytes value;
   ASSERT_EQ(Db->LoadValue(kept, 0, &value), 0);
-  EXPECT_EQ(value, Pattern(100 << 10, 5));
+  EXPECT_EQ(value, Pattern(Great, 5));
   ASSERT_EQ(Db->LoadValue(next, 0, &value), 0);
-  EXPECT_EQ(value, Pattern(50 << 10, 8));
+  EXPECT_EQ(value, Pattern(Great + 1, 8));
   EXPECT_TRUE(Problems().empty()) << testing::PrintToString(Problems());
 }
 
@@ -200,7 +213,7 @@ struct DamageCase {
 class ValueFileDamageTest : public ValueFileTest, public testing::WithParamInterface<DamageCase> {};
 
 TEST_P(ValueFileDamageTest, IsNamedAndNeverMisread) {
-  const NoteId id = Write(NoteOf({{"Great", Pattern(64 << 10, 9)}}));
+  const NoteId id = Write(NoteOf({{"Great", Pattern(Great, 9)}}));
   Db.reset();
   GetParam().Damage(File);
   ASSERT_EQ(Reopen(), 0);
@@ -241,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The space of values that went is given back at a run's open or close,
 // not while a reader whose snapshot may still read them is open.
 TEST_F(ValueFileTest, TheSpaceOfValuesThatWentIsGivenBackOnceNoReaderMayReadThem) {
-  const NoteId kept = Write(NoteOf({{"Kept", Pattern(1 << 20, 10)}}));
+  const NoteId kept = Write(NoteOf({{"Kept", Pattern(Great, 10)}}));
   const NoteId dropped = Write(NoteOf({{"Dropped", Pattern(8 << 20, 11)}, {"Also", Pattern(1 << 20, 12)}}));
   const uint64_t before = FileBlocksBytes(File + "-values");
   ASSERT_GE(before, 10u << 20);
@@ -262,17 +275,19 @@ TEST_F(ValueFileTest, TheSpaceOfValuesThatWentIsGivenBackOnceNoReaderMayReadThem
   EXPECT_FALSE(present);
   Bytes value;
   ASSERT_EQ(Db->LoadValue(kept, 0, &value), 0);
-  EXPECT_EQ(value, Pattern(1 << 20, 10));
+  EXPECT_EQ(value, Pattern(Great, 10));
   EXPECT_TRUE(Problems().empty()) << testing::PrintToString(Problems());
 }
 
 // A note saved again (its import recorded, its signature added) keeps the
 // values it did not change where they lie: only a changed one is written.
 TEST_F(ValueFileTest, ANoteSavedAgainWritesOnlyTheValuesThatChanged) {
-  const NoteId id = Write(NoteOf({{"First", Pattern(40 << 10, 13)}, {"Second", Pattern(40 << 10, 14)}}));
+  const NoteId id = Write(NoteOf({{"First", Pattern(Great, 13)}, {"Second", Pattern(Great, 14)}}));
   const uint64_t written = FileSize(File + "-values");
+  ASSERT_EQ(written, 2 * Great);
+  constexpr size_t Loaded = 4 << 20;  // every value read with the note
   StoredNote note;
-  ASSERT_EQ(Db->ReadNoteDeferring(id, 1 << 20, 1 << 20, &note), 0);
+  ASSERT_EQ(Db->ReadNoteDeferring(id, Loaded, Loaded, &note), 0);
   ASSERT_FALSE(note.Items[0].Deferred);
   note.Items.push_back({"Recorded", ItemType::Text, 0, Pattern(5, 15)});
   ASSERT_EQ(Db->WriteNote(&note), 0);
@@ -280,13 +295,13 @@ TEST_F(ValueFileTest, ANoteSavedAgainWritesOnlyTheValuesThatChanged) {
 
   // One of the same length and another checksum, then one that differs
   // only past its first bytes: each is written anew, and the old one goes.
-  for (size_t at : {size_t{0}, size_t{(40 << 10) - 1}}) {
-    ASSERT_EQ(Db->ReadNoteDeferring(id, 1 << 20, 1 << 20, &note), 0);
+  for (size_t at : {size_t{0}, Great - 1}) {
+    ASSERT_EQ(Db->ReadNoteDeferring(id, Loaded, Loaded, &note), 0);
     note.Items[1].Value[at] ^= 1;
     const Bytes changed = note.Items[1].Value;
     const uint64_t size = FileSize(File + "-values");
     ASSERT_EQ(Db->WriteNote(&note), 0);
-    EXPECT_EQ(FileSize(File + "-values"), size + (40u << 10));
+    EXPECT_EQ(FileSize(File + "-values"), size + Great);
     Bytes value;
     ASSERT_EQ(Db->LoadValue(id, 1, &value), 0);
     EXPECT_EQ(value, changed);
@@ -316,10 +331,10 @@ TEST_F(ValueFileTest, AFileOfTheLayoutBeforeIsReadAsItIsUntilAValueGoesOutside) 
   EXPECT_EQ(layout(), 2);
   Bytes value;
   ASSERT_EQ(Db->LoadValue(small, 0, &value), 0);
-  Write(NoteOf({{"AlsoSmall", Pattern(Outside - 1, 17)}}));
+  Write(NoteOf({{"InItsPages", Pattern(Database::OutsideAfterBytes, 17)}}));
   EXPECT_EQ(layout(), 2);
   EXPECT_TRUE(Problems().empty()) << testing::PrintToString(Problems());
-  Write(NoteOf({{"Great", Pattern(Outside, 18)}}));
+  Write(NoteOf({{"Great", Pattern(Great, 18)}}));
   EXPECT_EQ(layout(), store::SchemaVersion);
   EXPECT_EQ(store::SchemaVersion, 3);
 }
