@@ -25,15 +25,14 @@ void ContentDigest::Update(const void* bytes, size_t length) {
 void ContentDigest::Add(const void* bytes, size_t length) {
   if (length == 0 || Over_) return;
   Added_ += length;
-  if (!Threaded_ && Added_ > InlineBytes) {
+  if (!Worker_.joinable() && Added_ > InlineBytes) {
     try {
       Worker_ = std::thread(&ContentDigest::Work, this);
-      Threaded_ = true;
     } catch (const std::system_error&) {
       // No thread to be had: the rest is digested here as the rest before.
     }
   }
-  if (!Threaded_) {
+  if (!Worker_.joinable()) {
     Update(bytes, length);
     return;
   }
@@ -66,14 +65,13 @@ void ContentDigest::Work() {
 }
 
 void ContentDigest::Stop() {
-  if (!Threaded_) return;
+  if (!Worker_.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(Lock_);
     Stopping_ = true;
   }
   Changed_.notify_all();
   Worker_.join();
-  Threaded_ = false;
 }
 
 std::string ContentDigest::Hex() {

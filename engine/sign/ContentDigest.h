@@ -45,7 +45,6 @@ class ContentDigest {
   bool Failed_ = false;
   bool Over_ = false;  // Hex has been read
   uint64_t Added_ = 0;
-  bool Threaded_ = false;
   std::thread Worker_;
   // The pieces the thread has yet to digest, at most MaxQueued (guarded by Lock_).
   std::mutex Lock_;

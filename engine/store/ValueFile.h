@@ -43,8 +43,6 @@ class ValueFile {
   ValueFile(const ValueFile&) = delete;
   ValueFile& operator=(const ValueFile&) = delete;
 
-  const std::string& Path() const { return Path_; }
-
   // Makes ready to append at committedEnd, cutting off what lies past it;
   // made (0600) when missing. EngineErr::Corrupt when the file is shorter
   // than committedEnd (bytes that committed rows name are gone), or is not
